@@ -12,7 +12,7 @@
 
 namespace {
 
-ALint SourceState(const SAudioVoice* voice) {
+ALint VoiceSourceState(const SAudioVoice* voice) {
   ALint state = AL_INITIAL;
   if (Audio_VoiceHasSource(voice)) AL()->alGetSourcei(Audio_Source(voice->sourceIndex), AL_SOURCE_STATE, &state);
   return state;
@@ -112,7 +112,7 @@ bool Audio_VoiceIsPlaying(const SAudioVoice* voice) {
   const SAudioAsset* sound = Audio_ResolveSound(voice->soundId);
   if (!sound) return false;
   if (sound->streamed || sound->compressed) return true;
-  const ALint state = SourceState(voice);
+  const ALint state = VoiceSourceState(voice);
   return state == AL_PLAYING || state == AL_PAUSED;
 }
 
@@ -130,11 +130,11 @@ bool Audio_IsPaused(int32_t id) {
   if (Audio_Off()) return false;
   if (id >= kVoiceBase) {
     const SAudioVoice* voice = Audio_FindVoice(id);
-    return voice && SourceState(voice) == AL_PAUSED;
+    return voice && VoiceSourceState(voice) == AL_PAUSED;
   }
   for (int32_t i = 0; i < Audio_VoiceCount(); ++i) {
     const SAudioVoice* voice = Audio_GetVoice(i);
-    if (voice->active && voice->soundId == id && SourceState(voice) == AL_PAUSED) return true;
+    if (voice->active && voice->soundId == id && VoiceSourceState(voice) == AL_PAUSED) return true;
   }
   return false;
 }

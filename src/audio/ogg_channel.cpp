@@ -61,7 +61,7 @@ int OggMemory_Seek(void* source, ogg_int64_t offset, int whence) {
 long OggMemory_Tell(void* source) { return long(static_cast<SOggChannel*>(source)->memoryPosition); }
 
 namespace {
-int MemoryClose(void*) { return 0; }
+int CloseMemoryStream(void*) { return 0; }
 }  // namespace
 
 SOggChannel::~SOggChannel() {
@@ -108,7 +108,7 @@ bool SOggChannel::Open(SAudioAsset* what, COggLog& log) {
       return false;
     }
     memoryPosition = 0;
-    const ov_callbacks callbacks{OggMemory_Read, OggMemory_Seek, MemoryClose, OggMemory_Tell};
+    const ov_callbacks callbacks{OggMemory_Read, OggMemory_Seek, CloseMemoryStream, OggMemory_Tell};
     result = ov->ov_open_callbacks(this, &file, nullptr, 0, callbacks);
     if (result < 0) {
       log.Add("ov_open_callbacks error %d\n", result);

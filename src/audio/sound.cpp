@@ -15,7 +15,7 @@
 
 namespace {
 
-CResourceSlots<CSound> g_Sounds;
+CResourceSlots<CSound> g_SoundTable;
 constexpr const char* kNewName = "__newsound";
 constexpr uint32_t kRecordSize = 36;
 
@@ -106,19 +106,19 @@ int32_t CSound::GetSlot() {
 
 void CSound::FreeSlot() { m_slot = -1; }
 
-void Sound_Clear() { g_Sounds.Clear(); }
-void Sound_DeleteAll() { g_Sounds.Clear(); }
+void Sound_Clear() { g_SoundTable.Clear(); }
+void Sound_DeleteAll() { g_SoundTable.Clear(); }
 
 int32_t Sound_Init(uint8_t* chunk, uint32_t, uint8_t* file) {
   DebugConsole->Output("Sound_Init()\n");
-  g_Sounds.Clear();
+  g_SoundTable.Clear();
   const SWadView view = Wad_View();
   if (view.base != file || chunk < file + 8 || chunk > file + view.size) return 1;
   const uint32_t offset = uint32_t(chunk - file);
   const uint32_t chunkSize = view.U32(offset - 4);
   uint32_t count = 0;
   if (!Wad_ReadPointerList(view, offset, chunkSize, "sound", count)) return 1;
-  g_Sounds.Reset(int32_t(count));
+  g_SoundTable.Reset(int32_t(count));
   for (uint32_t i = 0; i < count; ++i) {
     const uint32_t record = view.U32(offset + 4 + 4 * i);
     if (record == 0) continue;
@@ -135,7 +135,7 @@ int32_t Sound_Init(uint8_t* chunk, uint32_t, uint8_t* file) {
     }
     auto sound = std::make_unique<CSound>();
     sound->LoadFromChunk(view.base + record, extension, fileName);
-    g_Sounds.Set(int32_t(i), std::move(sound), name ? name : "");
+    g_SoundTable.Set(int32_t(i), std::move(sound), name ? name : "");
   }
   return 1;
 }
@@ -151,8 +151,8 @@ int32_t Wave_Init(uint8_t* chunk, uint32_t, uint8_t* file) {
   const SWadView view{file, start + size};
   uint32_t count = 0;
   if (!Wad_ReadPointerList(view, start, size, "audio", count)) return 1;
-  for (int32_t i = 0; i < g_Sounds.Count(); ++i) {
-    CSound* sound = g_Sounds.Get(i);
+  for (int32_t i = 0; i < g_SoundTable.Count(); ++i) {
+    CSound* sound = g_SoundTable.Get(i);
     if (!sound) continue;
     sound->m_waveData = nullptr;
     // A wave index that names no entry leaves the sound without wave data.
@@ -164,32 +164,32 @@ int32_t Wave_Init(uint8_t* chunk, uint32_t, uint8_t* file) {
 }
 
 bool Sound_Prepare() {
-  for (int32_t i = 0; i < g_Sounds.Count(); ++i) {
-    CSound* sound = g_Sounds.Get(i);
+  for (int32_t i = 0; i < g_SoundTable.Count(); ++i) {
+    CSound* sound = g_SoundTable.Get(i);
     if (sound && sound->m_preload) sound->Prepare();
   }
   return true;
 }
 
-int32_t Sound_Count() { return g_Sounds.Count(); }
-bool Sound_Exists(int32_t index) { return g_Sounds.Exists(index); }
-CSound* Sound_GetByIndex(int32_t index) { return g_Sounds.Get(index); }
-const char* Sound_GetName(int32_t index) { return g_Sounds.Name(index); }
-int32_t Sound_Find(const char* name) { return g_Sounds.Find(name); }
+int32_t Sound_Count() { return g_SoundTable.Count(); }
+bool Sound_Exists(int32_t index) { return g_SoundTable.Exists(index); }
+CSound* Sound_GetByIndex(int32_t index) { return g_SoundTable.Get(index); }
+const char* Sound_GetName(int32_t index) { return g_SoundTable.Name(index); }
+int32_t Sound_Find(const char* name) { return g_SoundTable.Find(name); }
 
 int32_t Sound_Add(const char* fileName, int32_t kind, bool preload) {
   std::unique_ptr<CSound> sound = SoundFromFile(fileName, kind, preload);
   if (!sound) return -1;
-  return g_Sounds.Append(std::move(sound), kNewName);
+  return g_SoundTable.Append(std::move(sound), kNewName);
 }
 
 bool Sound_Replace(int32_t index, const char* fileName, int32_t kind, bool preload) {
-  if (!g_Sounds.Exists(index)) return false;
+  if (!g_SoundTable.Exists(index)) return false;
   std::unique_ptr<CSound> sound = SoundFromFile(fileName, kind, preload);
   if (!sound) return false;
-  return g_Sounds.Put(index, std::move(sound), kNewName);
+  return g_SoundTable.Put(index, std::move(sound), kNewName);
 }
 
-bool Sound_Delete(int32_t index) { return g_Sounds.Delete(index); }
+bool Sound_Delete(int32_t index) { return g_SoundTable.Delete(index); }
 
 bool Audio_NewEngine() { return Game_Options.newAudioEngine; }

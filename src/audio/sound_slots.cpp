@@ -20,7 +20,7 @@ bool EndsWith(const char* name, const char* tail) {
   return length >= tailLength && std::memcmp(name + length - tailLength, tail, tailLength) == 0;
 }
 
-const SSoundSlot* Slot(int32_t slot) {
+const SSoundSlot* SlotAt(int32_t slot) {
   return slot >= 0 && slot < int32_t(g_Slots.size()) ? &g_Slots[size_t(slot)] : nullptr;
 }
 
@@ -37,7 +37,7 @@ void SoundSlot_Clear() {
 }
 
 int32_t SoundSlot_Count() { return int32_t(g_Slots.size()); }
-const SSoundSlot* SoundSlot_Get(int32_t slot) { return Slot(slot); }
+const SSoundSlot* SoundSlot_Get(int32_t slot) { return SlotAt(slot); }
 
 int32_t SoundSlot_Add(int32_t kind) {
   SSoundSlot slot;
@@ -79,7 +79,7 @@ void SoundSlot_Play(const char* fileName, int32_t slot, bool loop) {
     if (Sound_EnsureDevice()) Sound_Hardware()->PlayMIDI(fileName, loop);
     return;
   }
-  const SSoundSlot* s = Slot(slot);
+  const SSoundSlot* s = SlotAt(slot);
   if (s && Sound_Hardware()) Sound_Hardware()->Play(s->record, loop);
 }
 
@@ -91,7 +91,7 @@ void SoundSlot_Stop(const char* fileName, int32_t slot) {
     g_HasMusic = false;
     return;
   }
-  const SSoundSlot* s = Slot(slot);
+  const SSoundSlot* s = SlotAt(slot);
   if (s && Sound_Hardware()) Sound_Hardware()->Stop(s->record);
 }
 
@@ -99,7 +99,7 @@ bool SoundSlot_IsPlaying(const char* fileName, int32_t slot) {
   SoundHardware* player = Sound_Hardware();
   if (!player) return false;
   if (IsMusicName(fileName)) return player->PlayingMP3();
-  const SSoundSlot* s = Slot(slot);
+  const SSoundSlot* s = SlotAt(slot);
   return s && player->Playing(s->record);
 }
 
@@ -111,7 +111,7 @@ void SoundSlot_StopAll() {
 }
 
 void SoundSlot_SetVolume(int32_t slot, int32_t timeMs, double volume) {
-  const SSoundSlot* s = Slot(slot);
+  const SSoundSlot* s = SlotAt(slot);
   SoundHardware* player = Sound_Hardware();
   if (!s || !player) return;
   player->SetVolume(s->kind == 1 ? SoundHardware::Music() : s->record, timeMs, float(volume));

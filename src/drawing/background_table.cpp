@@ -20,14 +20,13 @@ namespace {
 // Never destroyed: a run that ends without the table's shutdown (the
 // headless exit) leaves its backgrounds reachable, not freed at exit half-way.
 CResourceSlots<CBackground>& g_Backgrounds = *new CResourceSlots<CBackground>();
-constexpr const char* kNewName = "__newbackground";
-constexpr int32_t kImageLoadedEvent = 60;
+constexpr const char* kNewBackgroundName = "__newbackground";
 constexpr uint32_t kName = 0x00;
 
 
 // The slot's background, a new empty one put there when the slot is empty.
 CBackground* SlotBackground(int32_t index) {
-  if (!g_Backgrounds.Exists(index)) g_Backgrounds.Put(index, std::make_unique<CBackground>(), kNewName);
+  if (!g_Backgrounds.Exists(index)) g_Backgrounds.Put(index, std::make_unique<CBackground>(), kNewBackgroundName);
   return g_Backgrounds.Get(index);
 }
 
@@ -121,7 +120,7 @@ bool Background_GetSize(int32_t index, int32_t& width, int32_t& height) {
   return true;
 }
 
-int32_t Background_AddEmpty() { return g_Backgrounds.Append(std::make_unique<CBackground>(), kNewName); }
+int32_t Background_AddEmpty() { return g_Backgrounds.Append(std::make_unique<CBackground>(), kNewBackgroundName); }
 
 int32_t Background_Add(const char* fileName, bool removeBack, bool smooth, bool preload) {
   if (!fileName) return -1;
@@ -161,7 +160,7 @@ int32_t Background_Duplicate(int32_t index) {
     bool outOfRoom = false;
     if (!copy->CreateBitmapFromTexture(&outOfRoom) && outOfRoom) copy = std::make_unique<CBackground>();
   }
-  return g_Backgrounds.Append(std::move(copy), kNewName);
+  return g_Backgrounds.Append(std::move(copy), kNewBackgroundName);
 }
 
 bool Background_Assign(int32_t target, int32_t source) {

@@ -19,7 +19,7 @@ int32_t Font_DynamicTextureSize = 1024;
 namespace {
 
 CResourceSlots<CFont> g_Fonts;
-constexpr const char* kNewName = "__newfont";
+constexpr const char* kNewFontName = "__newfont";
 constexpr uint32_t kCodeTableBytes = 512;
 // The 256 code points at the end of the FONT chunk; null without one.
 const uint8_t* g_CodeTable = nullptr;
@@ -102,26 +102,27 @@ int32_t Font_Add(const char* fileName, int32_t size, bool bold, bool italic, int
   // A file that cannot be read as a font makes none (the reason is on the console).
   if (!font->InitFromFile(fileName, size, bold, italic, first, last, Font_AntiAlias, Font_DynamicTextureSize))
     return -1;
-  return g_Fonts.Append(std::move(font), kNewName);
+  return g_Fonts.Append(std::move(font), kNewFontName);
 }
 
 int32_t Font_AddSprite(int32_t sprite, int32_t first, bool proportional, int32_t separation) {
-  return g_Fonts.Append(SpriteFont(sprite, Consecutive(sprite, first, true), proportional, separation), kNewName);
+  return g_Fonts.Append(SpriteFont(sprite, Consecutive(sprite, first, true), proportional, separation), kNewFontName);
 }
 
 int32_t Font_AddSpriteExt(int32_t sprite, const char* map, bool proportional, int32_t separation) {
-  return g_Fonts.Append(SpriteFont(sprite, Decoded(map), proportional, separation), kNewName);
+  return g_Fonts.Append(SpriteFont(sprite, Decoded(map), proportional, separation), kNewFontName);
 }
 
 int32_t Font_ReplaceSprite(int32_t index, int32_t sprite, int32_t first, bool proportional, int32_t separation) {
-  return g_Fonts.Put(index, SpriteFont(sprite, Consecutive(sprite, first, false), proportional, separation), kNewName)
+  return g_Fonts.Put(index, SpriteFont(sprite, Consecutive(sprite, first, false), proportional, separation),
+                     kNewFontName)
              ? 1
              : 0;
 }
 
 int32_t Font_ReplaceSpriteExt(int32_t index, int32_t sprite, const char* map, bool proportional,
                               int32_t separation) {
-  return g_Fonts.Put(index, SpriteFont(sprite, Decoded(map), proportional, separation), kNewName) ? 1 : 0;
+  return g_Fonts.Put(index, SpriteFont(sprite, Decoded(map), proportional, separation), kNewFontName) ? 1 : 0;
 }
 
 bool Font_Delete(int32_t index) { return g_Fonts.Delete(index); }

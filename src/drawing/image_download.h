@@ -6,6 +6,9 @@
 
 class HTTP_REQ_CONTEXT;
 
+// The async event a download's end reports.
+constexpr int32_t kImageLoadedEvent = 60;
+
 // Fills *mapIndex with {"filename", "id", "http_status", "status"} for the
 // slot index and returns the number of body bytes to decode: 0 when the
 // transfer failed or brought nothing (status -1 in the map).

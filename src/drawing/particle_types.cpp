@@ -12,7 +12,7 @@ SParticleRoomHooks g_roomHooks;
 
 // The values of a new or cleared type; the last three colour parameters and
 // the additive flag keep theirs.
-void Reset(SParticleType& t) {
+void ResetType(SParticleType& t) {
   t.sprite = -1;
   t.spriteAnimate = 1;
   t.spriteStretch = 0;
@@ -51,7 +51,7 @@ int32_t ParticleType_Create() {
   while (slot < g_types.size() && g_types[slot]) ++slot;
   if (slot == g_types.size()) g_types.push_back(nullptr);
   auto* t = new SParticleType{};
-  Reset(*t);
+  ResetType(*t);
   g_types[slot] = t;
   return int32_t(slot);
 }
@@ -63,7 +63,7 @@ bool ParticleType_Exists(int32_t index) { return ParticleType_Get(index) != null
 int32_t ParticleType_Count() { return int32_t(g_types.size()); }
 
 void ParticleType_Clear(int32_t index) {
-  if (SParticleType* t = ParticleType_Get(index)) Reset(*t);
+  if (SParticleType* t = ParticleType_Get(index)) ResetType(*t);
 }
 
 void ParticleType_Destroy(int32_t index) {

@@ -24,8 +24,6 @@
 
 namespace {
 
-constexpr int32_t kImageLoadedEvent = 60;
-
 // Never destroyed: a run that ends without the table's shutdown (the
 // headless exit) leaves its sprites reachable, not freed at exit half-way.
 std::vector<CSprite*>& g_Sprites = *new std::vector<CSprite*>();
@@ -160,15 +158,15 @@ namespace {
 void (*g_SpriteChanged)(int32_t index) = nullptr;
 
 // What a download fills when it ends.
-struct SDownload {
+struct SSpriteDownload {
   int32_t index, frames, xorig, yorig;
   bool precise, transparent, smooth;
 };
 
 // The end of a download: the result map, and the image decoded into the
 // slot when the transfer gave a body with status 200.
-int32_t DownloadDone(HTTP_REQ_CONTEXT* record, void* context, int32_t* mapIndex) {
-  auto* d = static_cast<SDownload*>(context);
+int32_t SpriteDownloadDone(HTTP_REQ_CONTEXT* record, void* context, int32_t* mapIndex) {
+  auto* d = static_cast<SSpriteDownload*>(context);
   const int32_t count = ImageDownload_Finish(record, d ? d->index : -1, mapIndex);
   const char* url = record->m_URL ? record->m_URL->c_str() : "";
   CSprite* sprite = d ? Sprite_Get(d->index) : nullptr;
@@ -184,15 +182,15 @@ int32_t DownloadDone(HTTP_REQ_CONTEXT* record, void* context, int32_t* mapIndex)
   return kImageLoadedEvent;
 }
 
-void DownloadCleanup(HTTP_REQ_CONTEXT* record) {
-  delete static_cast<SDownload*>(record->m_pContext);
+void FreeSpriteDownload(HTTP_REQ_CONTEXT* record) {
+  delete static_cast<SSpriteDownload*>(record->m_pContext);
   record->m_pContext = nullptr;
 }
 
-void StartDownload(const char* url, int32_t index, int32_t frames, bool precise, bool transparent, bool smooth,
-                   int32_t xorig, int32_t yorig) {
-  auto* d = new SDownload{index, frames, xorig, yorig, precise, transparent, smooth};
-  LoadSave_HttpGet(url, DownloadDone, DownloadCleanup, d);
+void StartSpriteDownload(const char* url, int32_t index, int32_t frames, bool precise, bool transparent,
+                         bool smooth, int32_t xorig, int32_t yorig) {
+  auto* d = new SSpriteDownload{index, frames, xorig, yorig, precise, transparent, smooth};
+  LoadSave_HttpGet(url, SpriteDownloadDone, FreeSpriteDownload, d);
 }
 
 }  // namespace
@@ -205,7 +203,7 @@ int32_t Sprite_Add(const char* fileName, int32_t frames, bool precise, bool tran
   if (IsUrl(fileName)) {
     // The id at once; the slot stays an empty sprite until the download ends.
     const int32_t index = Sprite_AddEmpty();
-    StartDownload(fileName, index, frames, precise, transparent, smooth, xorig, yorig);
+    StartSpriteDownload(fileName, index, frames, precise, transparent, smooth, xorig, yorig);
     return index;
   }
   const std::string path = LoadSave_FindFile(fileName);
@@ -255,7 +253,7 @@ bool Sprite_Replace(int32_t index, const char* fileName, int32_t frames, bool pr
       g_Sprites[size_t(index)]->m_index = index;
       NameMap().Insert(g_Names[size_t(index)].get(), index);
     }
-    StartDownload(fileName, index, frames, precise, transparent, smooth, xorig, yorig);
+    StartSpriteDownload(fileName, index, frames, precise, transparent, smooth, xorig, yorig);
     return false;
   }
   return ReplaceFromFile(index, fileName, frames, precise, transparent, smooth, preload, xorig, yorig, !transparent);

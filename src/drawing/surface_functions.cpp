@@ -26,7 +26,7 @@ namespace {
 
 const char* const kMissing = "Trying to use non-existing surface.";
 
-void SetReal(SValue& result, double value) { SValue_SetReal(result, value); }
+void SetRealResult(SValue& result, double value) { SValue_SetReal(result, value); }
 
 // Debugger events of version-2 content, unless the game turned them off.
 void PostEvent(const char* format, int32_t a, int32_t b, int32_t c) {
@@ -62,7 +62,7 @@ void CreateSurface(SValue& result, const SDrawArgs& a, bool special) {
     return;
   }
   const int32_t id = special ? Surface_CreateSpecial(width, height, -1, kind) : Surface_Create(width, height, -1);
-  SetReal(result, id);
+  SetRealResult(result, id);
   PostEvent("Create %ix%i surface (id %i)", width, height, id);
 }
 
@@ -113,7 +113,7 @@ VANTOR_BUILTIN(F_SURFACE_Create) { CreateSurface(result, SDrawArgs{argc, args}, 
 VANTOR_BUILTIN(F_SURFACE_Create_Special) { CreateSurface(result, SDrawArgs{argc, args}, true); }
 
 VANTOR_BUILTIN(F_SURFACE_Create_Ext) {
-  SetReal(result, -1);
+  SetRealResult(result, -1);
   Error_ShowRuntime("surface_create_ext() not supported", false);
 }
 
@@ -126,7 +126,7 @@ VANTOR_BUILTIN(F_SURFACE_Resize) {
   }
   if (id == Run_ApplicationSurface) {
     Surface_PendingResize = {true, width, height};
-    SetReal(result, 1);
+    SetRealResult(result, 1);
     return;
   }
   if (!Surface_Exists(id)) {
@@ -134,7 +134,7 @@ VANTOR_BUILTIN(F_SURFACE_Resize) {
     return;
   }
   if (!Surface_Resize(id, width, height)) return;
-  SetReal(result, 1);
+  SetRealResult(result, 1);
   PostEvent("Resize surface to %ix%i (id %i)", width, height, id);
 }
 
@@ -144,9 +144,9 @@ VANTOR_BUILTIN(F_SURFACE_Free) {
   PostEvent("Free surface (id %i)", id, 0, 0);
 }
 
-VANTOR_BUILTIN(F_SURFACE_Exists) { SetReal(result, Surface_Exists(SDrawArgs{argc, args}.Int(0, -1)) ? 1 : 0); }
-VANTOR_BUILTIN(F_SURFACE_Get_Width) { SetReal(result, Surface_GetWidth(SDrawArgs{argc, args}.Int(0, -1))); }
-VANTOR_BUILTIN(F_SURFACE_Get_Height) { SetReal(result, Surface_GetHeight(SDrawArgs{argc, args}.Int(0, -1))); }
+VANTOR_BUILTIN(F_SURFACE_Exists) { SetRealResult(result, Surface_Exists(SDrawArgs{argc, args}.Int(0, -1)) ? 1 : 0); }
+VANTOR_BUILTIN(F_SURFACE_Get_Width) { SetRealResult(result, Surface_GetWidth(SDrawArgs{argc, args}.Int(0, -1))); }
+VANTOR_BUILTIN(F_SURFACE_Get_Height) { SetRealResult(result, Surface_GetHeight(SDrawArgs{argc, args}.Int(0, -1))); }
 
 VANTOR_BUILTIN(F_SURFACE_Get_Texture) {
   const int32_t texture = Surface_GetTexture(SDrawArgs{argc, args}.Int(0, -1));
@@ -156,14 +156,14 @@ VANTOR_BUILTIN(F_SURFACE_Get_Texture) {
   result.kind = VALUE_PTR;
 }
 
-VANTOR_BUILTIN(F_SURFACE_Set_Target) { SetReal(result, Surface_SetTarget(0, SDrawArgs{argc, args}.Int(0, -1))); }
+VANTOR_BUILTIN(F_SURFACE_Set_Target) { SetRealResult(result, Surface_SetTarget(0, SDrawArgs{argc, args}.Int(0, -1))); }
 VANTOR_BUILTIN(F_SURFACE_Set_Target_Ext) {
   const SDrawArgs a{argc, args};
-  SetReal(result, Surface_SetTarget(a.Int(0), a.Int(1, -1)));
+  SetRealResult(result, Surface_SetTarget(a.Int(0), a.Int(1, -1)));
 }
-VANTOR_BUILTIN(F_SURFACE_Reset_Target) { SetReal(result, Surface_ResetTarget()); }
+VANTOR_BUILTIN(F_SURFACE_Reset_Target) { SetRealResult(result, Surface_ResetTarget()); }
 VANTOR_BUILTIN(F_SURFACE_Depth_Disable) { Texture_SurfaceDepthBuffers = !SDrawArgs{argc, args}.Bool(0); }
-VANTOR_BUILTIN(F_SURFACE_Get_Depth_Disable) { SetReal(result, Texture_SurfaceDepthBuffers ? 0 : 1); }
+VANTOR_BUILTIN(F_SURFACE_Get_Depth_Disable) { SetRealResult(result, Texture_SurfaceDepthBuffers ? 0 : 1); }
 VANTOR_BUILTIN(F_SHADER_Enable_Corner_Id) { GR_CornerIdEnabled = SDrawArgs{argc, args}.Bool(0); }
 
 VANTOR_BUILTIN(F_DRAW_Surface) {
@@ -238,14 +238,14 @@ VANTOR_BUILTIN(F_SURFACE_Getpixel_Ext) {
   const SDrawArgs a{argc, args};
   if (!Existing(a, 0)) return;
   uint32_t word = 0;
-  if (ReadPixel(a.Int(0), a.Int(1), a.Int(2), word)) SetReal(result, double(word));
+  if (ReadPixel(a.Int(0), a.Int(1), a.Int(2), word)) SetRealResult(result, double(word));
 }
 
 VANTOR_BUILTIN(F_SURFACE_Getpixel) {
   const SDrawArgs a{argc, args};
   if (!Existing(a, 0)) return;
   uint32_t word = 0;
-  if (ReadPixel(a.Int(0), a.Int(1), a.Int(2), word)) SetReal(result, double(word & 0xFFFFFF));
+  if (ReadPixel(a.Int(0), a.Int(1), a.Int(2), word)) SetRealResult(result, double(word & 0xFFFFFF));
 }
 
 VANTOR_BUILTIN(F_SURFACE_Copy) { Copy(SDrawArgs{argc, args}, false); }

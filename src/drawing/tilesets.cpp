@@ -38,7 +38,7 @@ struct STileLayout {
   float us = 0, vs = 0, uo = 0, vo = 0, su = 0, sv = 0;
 };
 
-bool Layout(int32_t index, STileLayout& out) {
+bool TileLayoutOf(int32_t index, STileLayout& out) {
   CBackground* background = Background_Get(index);
   if (!background) return false;
   const STileSet& set = background->m_tileSet;
@@ -128,7 +128,7 @@ void PartOf(const STileLayout& l, uint32_t tile, uint32_t word, float x, float y
 void Draw_Tilemap(int32_t tileset, const uint32_t* cells, int32_t width, int32_t height, uint32_t mask, float frame,
                   float x, float y, float depth, const int32_t* rect) {
   STileLayout l;
-  if (!cells || width <= 0 || height <= 0 || !Layout(tileset, l)) return;
+  if (!cells || width <= 0 || height <= 0 || !TileLayoutOf(tileset, l)) return;
   const int32_t tw = l.set->tileWidth, th = l.set->tileHeight;
   const int32_t k = int32_t(frame);
   int32_t c0 = 0, r0 = 0, c1 = width, r1 = height;
@@ -157,7 +157,7 @@ void Draw_TilemapCells(int32_t tileset, const uint32_t* cells, int32_t width, in
 
 void Draw_TileData(int32_t tileset, uint32_t data, int32_t frame, float x, float y, float depth) {
   STileLayout l;
-  if (!Layout(tileset, l)) return;
+  if (!TileLayoutOf(tileset, l)) return;
   const int32_t frames = l.set->frames;
   if (frames == -1) frame = 0;
   else if (frames != 0) frame %= frames;

@@ -108,7 +108,7 @@ void ReadMatrix(CVectorReader& r, float (&m)[16]) {
   m[10] = 1, m[15] = 1;
 }
 
-uint32_t Colour(CVectorReader& r) { return r.U32(); }
+uint32_t ReadColour(CVectorReader& r) { return r.U32(); }
 
 // The size of a gradient's texture: 256 x 1 (linear), 64 x 64 (radial), none
 // for other kinds.
@@ -173,7 +173,7 @@ bool ReadFill(CVectorReader& r, int32_t version, const std::vector<SVectorItem>&
               SVectorFill& fill, uint64_t& room) {
   fill.type = r.I32();
   if (fill.type == SVectorFill::kSolid) {
-    fill.colour = Colour(r);
+    fill.colour = ReadColour(r);
   } else if (fill.type == SVectorFill::kGradient) {
     fill.kind = r.I32();
     if (version >= 8) fill.pageEntry = r.I32();
@@ -183,7 +183,7 @@ bool ReadFill(CVectorReader& r, int32_t version, const std::vector<SVectorItem>&
     fill.stops.resize(stops);
     for (SVectorStop& stop : fill.stops) {
       const uint32_t ratio = r.U32();
-      stop.colour = Colour(r);
+      stop.colour = ReadColour(r);
       if (r.Ok() && ratio > 255) return r.Fail("a gradient stop's ratio is past 255");
       stop.ratio = int32_t(ratio);
     }
@@ -221,7 +221,7 @@ bool ReadShape(CVectorReader& r, int32_t version, const std::vector<SVectorItem>
     for (uint32_t f = 0; f < fills; ++f)
       if (!ReadFill(r, version, items, earlier, sub.fills.emplace_back(), room)) return false;
     sub.lineColours.resize(lines);
-    for (uint32_t& c : sub.lineColours) c = Colour(r);
+    for (uint32_t& c : sub.lineColours) c = ReadColour(r);
     if (uint64_t(meshes) * 32 > r.Left()) return r.Fail("a sub-shape's mesh count goes past the data");
     sub.meshes.resize(meshes);
     for (SVectorMesh& mesh : sub.meshes)

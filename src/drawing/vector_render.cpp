@@ -26,7 +26,7 @@ constexpr int32_t kStencilKeep = 1, kStencilIncrement = 7, kStencilDecrement = 8
 
 // The page texture a sprite's shapes may be drawn with (a script shader
 // samples it), and where its first entry lies on it.
-struct SPageTexture {
+struct SShapePageTexture {
   STexture* texture = nullptr;
   float u = 0, v = 0;
   bool shader = false;
@@ -38,7 +38,7 @@ struct SShapeDraw {
   bool antialias = false;
   const float* gradient = nullptr;
   int32_t d[4] = {}, e[4] = {}, multiply[4] = {}, add[4] = {}, fringeAdd[4] = {};
-  SPageTexture page;
+  SShapePageTexture page;
   float aaScale = 1;
 };
 
@@ -320,8 +320,8 @@ void RenderShape(const CSprite& sprite, const SVectorItem& item, const SShapeDra
   }
 }
 
-SPageTexture PageTextureOf(const CSprite& sprite) {
-  SPageTexture page;
+SShapePageTexture PageTextureOf(const CSprite& sprite) {
+  SShapePageTexture page;
   const uint8_t* bytes = PageEntry(sprite, 0);
   if (!bytes) return page;
   const STexturePageEntry e = TexturePageEntry_Read(bytes);

@@ -172,7 +172,7 @@ void Grow() {
                   uint64_t(Code_Function_Capacity - Code_Function_Count) * sizeof(SBuiltinEntry*));
 }
 
-void Put(const SBuiltinEntry* entry) {
+void PushEntry(const SBuiltinEntry* entry) {
   ++g_generation;
   if (Code_Function_Count >= Code_Function_Capacity) Grow();
   Code_Function_Table[Code_Function_Count++] = entry;
@@ -190,7 +190,7 @@ SBuiltinEntry* NewEntry(const SBuiltinEntry& from) {
 }
 
 // A copy of the name's first BUILTIN_NAME_LIMIT bytes; "" for null.
-char* CopyName(const char* name) {
+char* CopyLimitedName(const char* name) {
   const size_t length = name ? strnlen(name, BUILTIN_NAME_LIMIT) : 0;
   auto* copy = static_cast<char*>(MemoryManager::Alloc(length + 1, kFunctionTag, __LINE__, false));
   if (length) std::memcpy(copy, name, length);
@@ -200,10 +200,10 @@ char* CopyName(const char* name) {
 }  // namespace
 
 void Code_Function_Register(const char* name, TBuiltinHandler handler, int32_t argumentCount, uint8_t flag) {
-  const char* copy = CopyName(name);
+  const char* copy = CopyLimitedName(name);
   SBuiltinEntry* entry = NewEntry(SBuiltinEntry(copy, handler, argumentCount, flag));
   entry->ownsName = true;
-  Put(entry);
+  PushEntry(entry);
 }
 
 void Code_Function_RegisterRows(const SBuiltinRow* rows, size_t count) {
@@ -213,7 +213,7 @@ void Code_Function_RegisterRows(const SBuiltinRow* rows, size_t count) {
     const SBuiltinRow& row = rows[i];
     if (!Builtin_RunsNow(row.runs, version2, steam)) continue;
     if (row.nameFits)
-      Put(&row);
+      PushEntry(&row);
     else
       Code_Function_Register(row.name, row.handler, row.argumentCount, row.flag);
   }

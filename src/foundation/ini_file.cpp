@@ -7,7 +7,7 @@
 #include "foundation/memory.h"
 
 namespace {
-bool IsLineEnd(char c) { return c == '\r' || c == '\n'; }
+bool EndsLine(char c) { return c == '\r' || c == '\n'; }
 }  // namespace
 
 IniFile::IniFile(const char* name, bool loadNow) {
@@ -75,7 +75,7 @@ bool IniFile::SkipBlanks() {
       ++m_Position;
     } else if (c == ';' || c == '#') {
       crossed = true;
-      while (m_Position < m_Text.size() && !IsLineEnd(m_Text[m_Position])) ++m_Position;
+      while (m_Position < m_Text.size() && !EndsLine(m_Text[m_Position])) ++m_Position;
     } else {
       break;
     }
@@ -119,9 +119,9 @@ bool IniFile::ReadKey() {
   char first = m_Text[m_Position];
   if (first == '\'' || first == '"') {
     size_t start = ++m_Position;
-    while (m_Position < m_Text.size() && m_Text[m_Position] != first && !IsLineEnd(m_Text[m_Position])) ++m_Position;
+    while (m_Position < m_Text.size() && m_Text[m_Position] != first && !EndsLine(m_Text[m_Position])) ++m_Position;
     value = m_Text.substr(start, m_Position - start);
-    while (m_Position < m_Text.size() && !IsLineEnd(m_Text[m_Position])) ++m_Position;
+    while (m_Position < m_Text.size() && !EndsLine(m_Text[m_Position])) ++m_Position;
   } else {
     size_t start = m_Position;
     while (m_Position < m_Text.size() && std::strchr("\r\n;#", m_Text[m_Position]) == nullptr) ++m_Position;

@@ -147,7 +147,7 @@ struct SManagerState {
 
 // Made on first use and never destroyed: allocations may run during static
 // destruction of other objects.
-SManagerState& State() {
+SManagerState& ManagerState() {
   static SManagerState* state = new SManagerState;
   return *state;
 }
@@ -673,7 +673,7 @@ bool CMemoryPool::Release(void* block) {
 }
 
 void CFixedPool::CheckConsistency() {
-  SManagerState& s = State();
+  SManagerState& s = ManagerState();
   std::lock_guard<std::recursive_mutex> lock(s.mutex);
   for (void* block = m_pFreeList; block; block = ReadLink(block)) {
     char* chunk = ChunkHolding(s, block);
@@ -734,7 +734,7 @@ void* MemoryManager::TryAlloc(uint64_t size, bool clear) {
   if (size == 0 || RefusedForTest(size)) return nullptr;
   void* block;
   {
-    SManagerState& s = State();
+    SManagerState& s = ManagerState();
     std::lock_guard<std::recursive_mutex> lock(s.mutex);
     block = PoolAllocHeld(s, size, clear);
     if (!block) block = NewHeaderBlock(s, size, true);
@@ -748,21 +748,21 @@ void* MemoryManager::TryAlloc(uint64_t size, bool clear) {
 
 void* MemoryManager::AllocBlock(uint64_t size, bool clear) {
   if (RefusedForTest(size)) throw std::bad_alloc();
-  SManagerState& s = State();
+  SManagerState& s = ManagerState();
   std::lock_guard<std::recursive_mutex> lock(s.mutex);
   if (void* block = PoolAllocHeld(s, size, clear)) return block;
   return NewHeaderBlock(s, size);
 }
 
 void* MemoryManager::PoolAlloc(uint64_t size, bool clear) {
-  SManagerState& s = State();
+  SManagerState& s = ManagerState();
   std::lock_guard<std::recursive_mutex> lock(s.mutex);
   return PoolAllocHeld(s, size, clear);
 }
 
 void MemoryManager::Free(void* pointer) {
   if (!pointer) return;
-  SManagerState& s = State();
+  SManagerState& s = ManagerState();
   std::lock_guard<std::recursive_mutex> lock(s.mutex);
   if (char* chunk = ChunkHolding(s, pointer)) {
     if (CMemoryPool* pool = PoolOfChunk(chunk)) {
@@ -779,7 +779,7 @@ void MemoryManager::Free(void* pointer) {
 
 void* MemoryManager::ReAlloc(void* pointer, uint64_t size, const char* file, int line) {
   if (!pointer) return size ? Alloc(size, file, line, true) : nullptr;
-  SManagerState& s = State();
+  SManagerState& s = ManagerState();
   std::lock_guard<std::recursive_mutex> lock(s.mutex);
   const uint64_t capacity = OwnedCapacity(s, pointer, "reallocing");
   if (capacity >= size) return pointer;
@@ -828,7 +828,7 @@ void* GrowMapped(SManagerState& s, void* pointer, uint64_t size, uint64_t newWho
 
 void* MemoryManager::TryGrow(void* pointer, uint64_t size) {
   if (!pointer) return TryAlloc(size, false);
-  SManagerState& s = State();
+  SManagerState& s = ManagerState();
   std::unique_lock<std::recursive_mutex> lock(s.mutex);
   const uint64_t capacity = OwnedCapacity(s, pointer, "growing");
   if (capacity >= size) return pointer;
@@ -860,7 +860,7 @@ void* MemoryManager::TryGrow(void* pointer, uint64_t size) {
 
 uint64_t MemoryManager::Capacity(const void* pointer) {
   if (!pointer) return 0;
-  SManagerState& s = State();
+  SManagerState& s = ManagerState();
   std::lock_guard<std::recursive_mutex> lock(s.mutex);
   uint64_t capacity;
   return BlockCapacity(s, pointer, &capacity) ? capacity : 0;
@@ -868,13 +868,13 @@ uint64_t MemoryManager::Capacity(const void* pointer) {
 
 bool MemoryManager::IsAllocated(const void* pointer) {
   if (!pointer) return false;
-  SManagerState& s = State();
+  SManagerState& s = ManagerState();
   std::lock_guard<std::recursive_mutex> lock(s.mutex);
   return IsHeaderBlock(s, pointer);
 }
 
 void MemoryManager::Init() {
-  SManagerState& s = State();
+  SManagerState& s = ManagerState();
   std::lock_guard<std::recursive_mutex> lock(s.mutex);
   s.poolsEnabled = true;
   ReadTestRefusals();
@@ -886,13 +886,13 @@ CMemoryScriptSpan::~CMemoryScriptSpan() { --t_scriptSpans; }
 #endif
 
 bool MemoryManager::PoolsEnabled() {
-  SManagerState& s = State();
+  SManagerState& s = ManagerState();
   std::lock_guard<std::recursive_mutex> lock(s.mutex);
   return s.poolsEnabled;
 }
 
 int64_t MemoryManager::TotalAllocated() {
-  SManagerState& s = State();
+  SManagerState& s = ManagerState();
   std::lock_guard<std::recursive_mutex> lock(s.mutex);
   return s.headerBytes;
 }
@@ -904,7 +904,7 @@ void MemoryManager::DumpMemory() {
 }
 
 void MemoryManager::SetEventLog(SMemoryLog* log) {
-  SManagerState& s = State();
+  SManagerState& s = ManagerState();
   std::lock_guard<std::recursive_mutex> lock(s.mutex);
   s.eventLog = log;
 }
@@ -915,7 +915,7 @@ void MemoryManager::LogEvent(const char* format, ...) {
   va_start(args, format);
   int written = std::vsnprintf(text, sizeof(text), format, args);
   va_end(args);
-  SManagerState& s = State();
+  SManagerState& s = ManagerState();
   std::lock_guard<std::recursive_mutex> lock(s.mutex);
   if (!s.eventLog) return;
   uint32_t length = static_cast<uint32_t>(std::clamp(written, 0, int(sizeof(text)) - 1));

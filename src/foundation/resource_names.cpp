@@ -2,15 +2,15 @@
 
 namespace {
 // Constant-initialised, so tables registered during static start-up stay.
-constinit SResourceTable g_tables[RESOURCE_KIND_COUNT] = {};
+constinit SResourceTable g_resourceTables[RESOURCE_KIND_COUNT] = {};
 
 const SResourceTable* TableOf(EResourceKind kind) {
-  return kind >= 0 && kind < RESOURCE_KIND_COUNT ? &g_tables[kind] : nullptr;
+  return kind >= 0 && kind < RESOURCE_KIND_COUNT ? &g_resourceTables[kind] : nullptr;
 }
 }  // namespace
 
 void Resource_Register(EResourceKind kind, const SResourceTable& table) {
-  if (kind >= 0 && kind < RESOURCE_KIND_COUNT) g_tables[kind] = table;
+  if (kind >= 0 && kind < RESOURCE_KIND_COUNT) g_resourceTables[kind] = table;
 }
 
 int32_t Resource_Find(EResourceKind kind, const char* name) {

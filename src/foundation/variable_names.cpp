@@ -15,7 +15,7 @@ constinit SVariableNameHooks g_hooks = {};
 
 int32_t BuiltinFind(const char* name) { return g_hooks.builtinFind ? g_hooks.builtinFind(name) : -1; }
 
-char* CopyName(const char* name) {
+char* NewNameCopy(const char* name) {
   if (!name) return nullptr;
   size_t n = std::strlen(name) + 1;
   auto* copy = static_cast<char*>(MemoryManager::Alloc(n, kVariableTag, __LINE__, false));
@@ -29,7 +29,7 @@ struct SScopedNames {
   std::vector<char*> owned;
 
   char* Copy(const char* name) {
-    char* copy = CopyName(name);
+    char* copy = NewNameCopy(name);
     owned.push_back(copy);
     return copy;
   }
@@ -263,7 +263,7 @@ int32_t Code_Variable_FindOrAddFlatSlot(const char* name) {
         MemoryManager::ReAlloc(Code_Variable_FlatNames, uint64_t(capacity) * sizeof(char*), kVariableTag, __LINE__));
     g_index.flatCapacity = capacity;
   }
-  Code_Variable_FlatNames[slot] = CopyName(name);
+  Code_Variable_FlatNames[slot] = NewNameCopy(name);
   Code_Variable_FlatCount = slot + 1;
   index.Insert(Code_Variable_FlatNames[slot], slot);
   return slot;
@@ -365,7 +365,7 @@ bool Code_Variable_LoadLocals(std::span<const uint8_t> record, std::span<const u
     if (count > (record.size() - reader.pos) / 8) return false;
     SCodeLocals& entry = Code_Variable_Locals[Code_Variable_LocalsCount];
     entry.names = static_cast<char**>(MemoryManager::Alloc(uint64_t(count) * sizeof(char*), kVariableTag, __LINE__, true));
-    entry.codeName = CopyName(codeName);
+    entry.codeName = NewNameCopy(codeName);
     entry.count = int32_t(count);
     if (entry.codeName) {
       CStringHashMap& index = SNameIndexes::Of(g_index.locals);
@@ -376,7 +376,7 @@ bool Code_Variable_LoadLocals(std::span<const uint8_t> record, std::span<const u
       uint32_t unused = 0, localOffset = 0;
       const char* localName = nullptr;
       if (!reader.U32(unused) || !reader.U32(localOffset) || !reader.Text(localOffset, localName)) return false;
-      entry.names[j] = CopyName(localName);
+      entry.names[j] = NewNameCopy(localName);
     }
   }
   return true;

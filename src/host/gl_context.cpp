@@ -67,7 +67,7 @@ bool LoadEGL(std::string& error) {
   return complete;
 }
 
-bool Fail(std::string& error, const char* what) {
+bool EglFailure(std::string& error, const char* what) {
   char line[256];
   std::snprintf(line, sizeof line, "%s failed (EGL error 0x%04x; EGL_LOG_LEVEL=debug tells more)", what,
                 unsigned(egl.GetError ? egl.GetError() : 0));
@@ -130,13 +130,13 @@ bool Host_GLContext_Create(int32_t width, int32_t height, std::string& error, bo
   if (!LoadEGL(error)) return false;
   auto getPlatformDisplay =
       reinterpret_cast<PFNEGLGETPLATFORMDISPLAYEXTPROC>(egl.GetProcAddress("eglGetPlatformDisplayEXT"));
-  if (!getPlatformDisplay) return Fail(error, "eglGetProcAddress(eglGetPlatformDisplayEXT)");
+  if (!getPlatformDisplay) return EglFailure(error, "eglGetProcAddress(eglGetPlatformDisplayEXT)");
   Display = getPlatformDisplay(EGL_PLATFORM_SURFACELESS_MESA, EGL_DEFAULT_DISPLAY, nullptr);
-  if (Display == EGL_NO_DISPLAY) return Fail(error, "opening the surfaceless EGL display");
+  if (Display == EGL_NO_DISPLAY) return EglFailure(error, "opening the surfaceless EGL display");
   EGLint major = 0, minor = 0;
   if (!egl.Initialize(Display, &major, &minor)) {
     Display = EGL_NO_DISPLAY;
-    return Fail(error, "eglInitialize");
+    return EglFailure(error, "eglInitialize");
   }
   KeepDriverLoaded();
   // Mesa's software driver allocates and frees vertex blocks of a few hundred
@@ -145,7 +145,7 @@ bool Host_GLContext_Create(int32_t width, int32_t height, std::string& error, bo
   // page faults again (several times the cost of the draws themselves).
   mallopt(M_TRIM_THRESHOLD, 32 << 20);
   bool ok = [&] {
-    if (!egl.BindAPI(EGL_OPENGL_ES_API)) return Fail(error, "eglBindAPI(EGL_OPENGL_ES_API)");
+    if (!egl.BindAPI(EGL_OPENGL_ES_API)) return EglFailure(error, "eglBindAPI(EGL_OPENGL_ES_API)");
     const EGLint configAttributes[] = {EGL_SURFACE_TYPE,    EGL_PBUFFER_BIT, EGL_RENDERABLE_TYPE, EGL_OPENGL_ES2_BIT,
                                        EGL_RED_SIZE,        8,               EGL_GREEN_SIZE,      8,
                                        EGL_BLUE_SIZE,       8,               EGL_ALPHA_SIZE,      8,
@@ -153,17 +153,19 @@ bool Host_GLContext_Create(int32_t width, int32_t height, std::string& error, bo
     EGLConfig config = nullptr;
     EGLint count = 0;
     if (!egl.ChooseConfig(Display, configAttributes, &config, 1, &count) || count < 1) {
-      return Fail(error, "eglChooseConfig (RGBA 8, GL ES 2)");
+      return EglFailure(error, "eglChooseConfig (RGBA 8, GL ES 2)");
     }
     const EGLint contextAttributes[] = {EGL_CONTEXT_CLIENT_VERSION, 2, EGL_NONE};
     Context = egl.CreateContext(Display, config, EGL_NO_CONTEXT, contextAttributes);
-    if (Context == EGL_NO_CONTEXT) return Fail(error, "eglCreateContext (GL ES 2)");
+    if (Context == EGL_NO_CONTEXT) return EglFailure(error, "eglCreateContext (GL ES 2)");
     Kind = EGLContextKind::kSurfaceless;
     if (preferPbuffer || !egl.MakeCurrent(Display, EGL_NO_SURFACE, EGL_NO_SURFACE, Context)) {
       const EGLint surfaceAttributes[] = {EGL_WIDTH, width, EGL_HEIGHT, height, EGL_NONE};
       Surface = egl.CreatePbufferSurface(Display, config, surfaceAttributes);
-      if (Surface == EGL_NO_SURFACE) return Fail(error, "making the context current without a surface or a pbuffer");
-      if (!egl.MakeCurrent(Display, Surface, Surface, Context)) return Fail(error, "eglMakeCurrent with a pbuffer");
+      if (Surface == EGL_NO_SURFACE)
+        return EglFailure(error, "making the context current without a surface or a pbuffer");
+      if (!egl.MakeCurrent(Display, Surface, Surface, Context))
+        return EglFailure(error, "eglMakeCurrent with a pbuffer");
       Kind = EGLContextKind::kPbuffer;
     }
     const char* why = nullptr;

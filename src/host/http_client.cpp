@@ -65,7 +65,7 @@ const SCurlCalls& Curl() { return *Host_Curl(); }
 std::mutex g_reportsMutex;
 std::vector<SHttpReport> g_reports;
 
-void Report(SHttpReport report) {
+void QueueReport(SHttpReport report) {
   std::lock_guard<std::mutex> lock(g_reportsMutex);
   g_reports.push_back(std::move(report));
 }
@@ -73,7 +73,7 @@ void Report(SHttpReport report) {
 // Bytes that arrived: added to the transfer's progress report while that
 // one still waits at the end of the queue, so a large body queues a few
 // reports a step rather than one for every piece libcurl hands over.
-void ReportProgress(int32_t id, int32_t contentLength, int32_t bytes) {
+void QueueProgress(int32_t id, int32_t contentLength, int32_t bytes) {
   std::lock_guard<std::mutex> lock(g_reportsMutex);
   if (!g_reports.empty()) {
     SHttpReport& last = g_reports.back();
@@ -189,7 +189,7 @@ size_t OnBody(char* data, size_t size, size_t count, void* user) {
   }
   std::memcpy(body.data.get() + body.size, data, bytes);
   body.size = needed;
-  ReportProgress(transfer->request.id, length > INT32_MAX ? INT32_MAX : int32_t(length), int32_t(bytes));
+  QueueProgress(transfer->request.id, length > INT32_MAX ? INT32_MAX : int32_t(length), int32_t(bytes));
   return bytes;
 }
 
@@ -411,7 +411,7 @@ class CHttpClient {
     report.status = int32_t(status);
     report.text = description;
     report.url = FinalUrl(transfer);
-    Report(std::move(report));
+    QueueReport(std::move(report));
   }
 
   static void Finish(STransfer& transfer, CURLcode code) {
@@ -447,7 +447,7 @@ class CHttpClient {
     report.body = std::move(transfer.body.data);
     report.headers = std::move(transfer.responseHeaders);
     report.url = FinalUrl(transfer);
-    Report(std::move(report));
+    QueueReport(std::move(report));
   }
 
   std::mutex m_Mutex;

@@ -12,14 +12,14 @@
 namespace {
 
 SDL_Window* Window = nullptr;
-SDL_GLContext Context = nullptr;
+SDL_GLContext GLContext = nullptr;
 bool VideoUp = false;
 std::string Title;
 bool VideoThroughEgl = false;
 int32_t SwapInterval = 1;
 EWindowGL Interface = EWindowGL::kNone;
 
-bool Set(const char* variable) {
+bool IsEnvSet(const char* variable) {
   const char* value = std::getenv(variable);
   return value != nullptr && *value != '\0';
 }
@@ -52,7 +52,7 @@ constexpr uint32_t kWindowFlags = SDL_WINDOW_OPENGL | SDL_WINDOW_ALLOW_HIGHDPI |
 // server offers no such profile.
 bool StartVideo(bool egl) {
   const SSdlCalls* sdl = Host_Sdl();
-  const bool x11 = Set("DISPLAY"), wayland = Set("WAYLAND_DISPLAY");
+  const bool x11 = IsEnvSet("DISPLAY"), wayland = IsEnvSet("WAYLAND_DISPLAY");
   // Only the drivers of a real display: without one SDL would pick its
   // offscreen or dummy driver, which has no GL ES window.
   sdl->set_hint(SDL_HINT_VIDEODRIVER, wayland && x11 ? "wayland,x11" : wayland ? "wayland" : "x11");
@@ -108,8 +108,8 @@ bool OpenWindow(int32_t width, int32_t height, std::string& error) {
     error = "the window cannot be made (" + SdlError(sdl) + ")";
     return false;
   }
-  Context = sdl->gl_create_context(Window);
-  if (Context == nullptr || sdl->gl_make_current(Window, Context) != 0) {
+  GLContext = sdl->gl_create_context(Window);
+  if (GLContext == nullptr || sdl->gl_make_current(Window, GLContext) != 0) {
     error = "no GL ES 2 context for the window (" + SdlError(sdl) + ")";
     Host_Window_Close();
     return false;
@@ -122,7 +122,7 @@ bool OpenWindow(int32_t width, int32_t height, std::string& error) {
 
 std::string Host_Window_Unavailable() {
   if (VideoUp) return {};
-  const bool x11 = Set("DISPLAY"), wayland = Set("WAYLAND_DISPLAY");
+  const bool x11 = IsEnvSet("DISPLAY"), wayland = IsEnvSet("WAYLAND_DISPLAY");
   if (!x11 && !wayland) return "no display (neither DISPLAY nor WAYLAND_DISPLAY is set)";
   const SSdlCalls* sdl = Host_Sdl();
   if (sdl == nullptr) return "SDL2 cannot be loaded";
@@ -176,10 +176,10 @@ bool Host_Window_Open(int32_t width, int32_t height, const char* title, std::str
 void Host_Window_Close() {
   const SSdlCalls* sdl = Host_Sdl();
   if (sdl == nullptr) return;
-  if (Context != nullptr) {
+  if (GLContext != nullptr) {
     sdl->gl_make_current(Window, nullptr);
-    sdl->gl_delete_context(Context);
-    Context = nullptr;
+    sdl->gl_delete_context(GLContext);
+    GLContext = nullptr;
   }
   if (Window != nullptr) {
     sdl->destroy_window(Window);
@@ -188,7 +188,7 @@ void Host_Window_Close() {
   Interface = EWindowGL::kNone;
 }
 
-bool Host_Window_IsOpen() { return Window != nullptr && Context != nullptr; }
+bool Host_Window_IsOpen() { return Window != nullptr && GLContext != nullptr; }
 
 void Host_Window_SetSize(int32_t width, int32_t height) {
   if (Window == nullptr) return;
@@ -198,7 +198,7 @@ void Host_Window_SetSize(int32_t width, int32_t height) {
   // made current on it, has the size at once.
   SDL_Window* resized =
       sdl->create_window(Title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width, height, kWindowFlags);
-  if (resized == nullptr || (Context != nullptr && sdl->gl_make_current(resized, Context) != 0)) {
+  if (resized == nullptr || (GLContext != nullptr && sdl->gl_make_current(resized, GLContext) != 0)) {
     if (resized != nullptr) sdl->destroy_window(resized);
     sdl->set_window_size(Window, width, height);
     return;
@@ -233,7 +233,7 @@ void Host_Window_SetTitle(const char* title) {
 
 std::string Host_Window_Title() { return Title; }
 
-bool Host_Window_MakeCurrent() { return Host_Window_IsOpen() && Host_Sdl()->gl_make_current(Window, Context) == 0; }
+bool Host_Window_MakeCurrent() { return Host_Window_IsOpen() && Host_Sdl()->gl_make_current(Window, GLContext) == 0; }
 
 void Host_Window_Present() {
   if (Host_Window_IsOpen()) Host_Sdl()->gl_swap_window(Window);

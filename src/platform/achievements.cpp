@@ -47,7 +47,7 @@ void PutLE(std::string& out, uint32_t value) {
 }
 uint32_t GetLE(const uint8_t* p) { return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24; }
 
-void Append(SAchievementPost post) {
+void QueuePost(SAchievementPost post) {
   if (int32_t(g_queue.posts.size()) > kAchievementQueueLimit) return;
   g_queue.posts.push_back(std::move(post));
   g_queue.dirty = true;
@@ -137,7 +137,7 @@ std::string Achievement_CacheName(const std::string& playerId) { return playerId
 
 void Achievement_Queue(int32_t kind, const char* identifier, uint32_t value) {
   Achievement_LoadCache();
-  Append({kind, identifier ? identifier : "", value});
+  QueuePost({kind, identifier ? identifier : "", value});
 }
 
 void Achievement_SaveCache() {
@@ -177,7 +177,7 @@ void Achievement_LoadCache() {
   if (bytes == nullptr) return;
   std::vector<SAchievementPost> posts = Achievement_ParseCache(bytes, size_t(length));
   MemoryManager::Free(bytes);
-  for (SAchievementPost& post : posts) Append(std::move(post));
+  for (SAchievementPost& post : posts) QueuePost(std::move(post));
 }
 
 void Achievement_ProcessQueue() {

@@ -18,14 +18,14 @@ TPushEventHook g_pushEvent = nullptr;
 SAudioInterruptionHooks g_audio;
 std::unique_ptr<SLaunchOptions> g_launchOptions;
 
-void Send(const SExtensionMessage& message) {
+void SendToExtension(const SExtensionMessage& message) {
   if (g_extensionMessage != nullptr) g_extensionMessage(message);
 }
 
 void SendSelector(const char* selector) {
   SExtensionMessage message;
   message.selector = selector;
-  Send(message);
+  SendToExtension(message);
 }
 
 }  // namespace
@@ -82,7 +82,7 @@ bool App_OpenURL(const char* url, const char* source, const char* annotation) {
   message.url = url;
   message.source = source;
   message.annotation = annotation;
-  Send(message);
+  SendToExtension(message);
   return true;
 }
 
@@ -90,7 +90,7 @@ void App_SendEvent(const char* text) {
   SExtensionMessage message;
   message.selector = "event:";
   message.text = text;
-  Send(message);
+  SendToExtension(message);
 }
 
 void App_HandleInterruption(int32_t type) {

@@ -8,11 +8,11 @@
 
 namespace {
 
-std::unique_ptr<IniFile> g_settings;
+std::unique_ptr<IniFile> g_appSettings;
 std::unique_ptr<IniFile> g_defaults;
 
 // The document of a file of the bundle or of the save area; empty when there is none.
-std::unique_ptr<IniFile> Read(bool bundle, const char* name) {
+std::unique_ptr<IniFile> ReadDocument(bool bundle, const char* name) {
   auto document = std::make_unique<IniFile>();
   document->InitEmpty();
   int64_t length = 0;
@@ -29,12 +29,12 @@ std::unique_ptr<IniFile> Read(bool bundle, const char* name) {
 }
 
 IniFile& Settings() {
-  if (!g_settings) g_settings = Read(true, kAppSettingsFile);
-  return *g_settings;
+  if (!g_appSettings) g_appSettings = ReadDocument(true, kAppSettingsFile);
+  return *g_appSettings;
 }
 
 IniFile& Defaults() {
-  if (!g_defaults) g_defaults = Read(false, kUserDefaultsFile);
+  if (!g_defaults) g_defaults = ReadDocument(false, kUserDefaultsFile);
   return *g_defaults;
 }
 
@@ -73,12 +73,12 @@ std::vector<std::string> AppSettings_GetList(const char* key) {
   return items;
 }
 
-void AppSettings_Reload() { g_settings.reset(); }
+void AppSettings_Reload() { g_appSettings.reset(); }
 
 void AppSettings_SetText(const char* text) {
-  g_settings = std::make_unique<IniFile>();
-  g_settings->InitEmpty();
-  g_settings->LoadFromString(text);
+  g_appSettings = std::make_unique<IniFile>();
+  g_appSettings->InitEmpty();
+  g_appSettings->LoadFromString(text);
 }
 
 bool UserDefaults_Get(const char* key, std::string& value) {

@@ -69,7 +69,7 @@ std::vector<uint8_t> UnicodeUnits(const char* text) {
   return bytes;
 }
 
-std::string Hex(const uint8_t* bytes, size_t count) {
+std::string HexOf(const uint8_t* bytes, size_t count) {
   static const char kDigits[] = "0123456789abcdef";
   std::string text;
   for (size_t i = 0; i < count; ++i) text += kDigits[bytes[i] >> 4], text += kDigits[bytes[i] & 15];
@@ -87,7 +87,7 @@ struct SDigester {
   std::string Text() {
     if (!sha1) {
       MD5_Final(&md5);
-      return Hex(md5.digest, 16);
+      return HexOf(md5.digest, 16);
     }
     SHA1_Result(&sha);
     char text[41];
@@ -134,7 +134,7 @@ std::optional<std::string> Digest_OfFile(bool sha1, const char* name) {
 
 namespace {
 
-void SetText(SValue& result, const std::string& text) { SValue_SetString(result, text.c_str()); }
+void SetTextResult(SValue& result, const std::string& text) { SValue_SetString(result, text.c_str()); }
 const char* TextArg(int argc, SValue* args) {
   const char* text = argc > 0 ? Arg_GetString(args, 0) : "";
   return text ? text : "";
@@ -193,9 +193,9 @@ VANTOR_BUILTIN(F_Cloud_StringSave) {
 
 VANTOR_BUILTIN(F_Cloud_Synchronise) { SValue_SetReal(result, HttpRequest_PeekNextId()); }
 
-VANTOR_BUILTIN(F_MD5_StringUTF8) { SetText(result, Digest_OfText(false, TextArg(argc, args), false)); }
-VANTOR_BUILTIN(F_MD5_StringUnicode) { SetText(result, Digest_OfText(false, TextArg(argc, args), true)); }
-VANTOR_BUILTIN(F_MD5_File) { SetText(result, Digest_OfFile(false, TextArg(argc, args)).value_or("")); }
-VANTOR_BUILTIN(F_SHA1_StringUTF8) { SetText(result, Digest_OfText(true, TextArg(argc, args), false)); }
-VANTOR_BUILTIN(F_SHA1_StringUnicode) { SetText(result, Digest_OfText(true, TextArg(argc, args), true)); }
-VANTOR_BUILTIN(F_SHA1_File) { SetText(result, Digest_OfFile(true, TextArg(argc, args)).value_or("")); }
+VANTOR_BUILTIN(F_MD5_StringUTF8) { SetTextResult(result, Digest_OfText(false, TextArg(argc, args), false)); }
+VANTOR_BUILTIN(F_MD5_StringUnicode) { SetTextResult(result, Digest_OfText(false, TextArg(argc, args), true)); }
+VANTOR_BUILTIN(F_MD5_File) { SetTextResult(result, Digest_OfFile(false, TextArg(argc, args)).value_or("")); }
+VANTOR_BUILTIN(F_SHA1_StringUTF8) { SetTextResult(result, Digest_OfText(true, TextArg(argc, args), false)); }
+VANTOR_BUILTIN(F_SHA1_StringUnicode) { SetTextResult(result, Digest_OfText(true, TextArg(argc, args), true)); }
+VANTOR_BUILTIN(F_SHA1_File) { SetTextResult(result, Digest_OfFile(true, TextArg(argc, args)).value_or("")); }

@@ -36,14 +36,14 @@ const char* const kElementNames[21] = {"a",        "b",          "x",      "y", 
                                        "dpup",     "dpdown",     "dpleft", "dpright",  "leftx",        "lefty",
                                        "rightx",   "righty",     "back"};
 
-bool SameText(const std::string& a, const char* b) {
+bool EqualsIgnoringCase(const std::string& a, const char* b) {
   if (a.size() != std::strlen(b)) return false;
   for (size_t i = 0; i < a.size(); ++i)
     if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i]))) return false;
   return true;
 }
 
-bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+bool IsIndexDigit(char c) { return c >= '0' && c <= '9'; }
 
 void PostPadEvent(const char* kind, int32_t index) {
   const SDsPair pairs[] = {{"event_type", 0, kind}, {"pad_index", double(index), nullptr}};
@@ -184,9 +184,6 @@ void Pad_OnButton(int32_t bit, bool down) {
 void Pad_SetReader(TPadReader reader) { Reader = reader; }
 void Pad_UseSystemControllers() { SystemControllersWanted = true; }
 
-// The SDL reader (gamepad_sdl.cpp).
-void Pad_ReadSdlControllers(SPadReading* readings, int32_t count);
-
 void Pad_ApplyReadings(const SPadReading* readings) {
   for (int32_t pad = 1; pad < PAD_COUNT && pad < Pad_Count(); ++pad) {
     CGamepad* p = Pads()[size_t(pad)];
@@ -271,19 +268,19 @@ bool Gamepad_ParseMapping(const std::string& text) {
     const size_t colon = field.find(':');
     if (colon == std::string::npos) break;
     const std::string key = field.substr(0, colon), value = field.substr(colon + 1);
-    if (SameText(key, "platform")) {
-      m.platform = SameText(value, "mac os x") ? 1 : SameText(value, "linux") ? 6 : 0;
+    if (EqualsIgnoringCase(key, "platform")) {
+      m.platform = EqualsIgnoringCase(value, "mac os x") ? 1 : EqualsIgnoringCase(value, "linux") ? 6 : 0;
       continue;
     }
     if (value.empty()) continue;
     int32_t element = -1;
     for (int32_t e = 0; e < 21 && element < 0; ++e)
-      if (SameText(key, kElementNames[e])) element = e;
+      if (EqualsIgnoringCase(key, kElementNames[e])) element = e;
     if (element < 0) continue;
     const char kind = value[0];
     // A value needs its digits: "b0", "a1", "h0.1"; a shorter one is not read past its end.
-    const bool whole = kind == 'h' ? value.size() >= 4 && IsDigit(value[1]) && IsDigit(value[3])
-                                   : value.size() >= 2 && IsDigit(value[1]);
+    const bool whole = kind == 'h' ? value.size() >= 4 && IsIndexDigit(value[1]) && IsIndexDigit(value[3])
+                                   : value.size() >= 2 && IsIndexDigit(value[1]);
     if ((kind != 'h' && kind != 'b' && kind != 'a') || !whole) {
       DebugConsole->Output("Unable to parse gamepad mapping value - %s", value.c_str());
       continue;

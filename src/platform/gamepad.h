@@ -94,6 +94,8 @@ using TPadReader = void (*)(SPadReading* readings, int32_t count);
 // read once something asked about pads: Pad_UseSystemControllers).
 void Pad_SetReader(TPadReader reader);
 void Pad_UseSystemControllers();
+// The default reader: SDL's game controllers (gamepad_sdl.cpp).
+void Pad_ReadSdlControllers(SPadReading* readings, int32_t count);
 // The readings into pads 1 to 4 (connect, lose, values).
 void Pad_ApplyReadings(const SPadReading* readings);
 

@@ -66,7 +66,7 @@ void ListOldest() {
   oldest->m_listed = true;
 }
 
-void Unlink(CInputQuery* query) {
+void UnlinkQuery(CInputQuery* query) {
   std::deque<CInputQuery*>& queue = Waiting();
   if (!queue.empty() && queue.front() == query) {
     queue.pop_front();
@@ -162,7 +162,7 @@ int32_t Completed(HTTP_REQ_CONTEXT* record, void*, int32_t* mapIndex) {
       *mapIndex = DsMap_CreateFromPairsV(2, "id", id, none, "status", status, none);
       break;
   }
-  Unlink(query);
+  UnlinkQuery(query);
   query->m_listed = false;  // its owner took it out of the list
   ShowNext();
   return 63;
@@ -175,7 +175,7 @@ void Dropped(HTTP_REQ_CONTEXT* record) {
   if (query->m_queued) DropWaiting(true);
 }
 
-int32_t Queue(EInputQueryKind kind, const char* caption, const char* text, const char* defaultText) {
+int32_t QueueQuery(EInputQueryKind kind, const char* caption, const char* text, const char* defaultText) {
   CInputQuery* query;
   {
     DsMutexLock lock;
@@ -194,16 +194,16 @@ int32_t Queue(EInputQueryKind kind, const char* caption, const char* text, const
 }  // namespace
 
 int32_t InputQuery_QueueInput(const char* caption, const char* prompt, const char* defaultText) {
-  return Queue(EInputQueryKind::kText, caption, prompt, defaultText);
+  return QueueQuery(EInputQueryKind::kText, caption, prompt, defaultText);
 }
 int32_t InputQuery_QueueQuestion(const char* caption, const char* text) {
-  return Queue(EInputQueryKind::kQuestion, caption, text, nullptr);
+  return QueueQuery(EInputQueryKind::kQuestion, caption, text, nullptr);
 }
 int32_t InputQuery_QueueMessage(const char* caption, const char* text) {
-  return Queue(EInputQueryKind::kMessage, caption, text, nullptr);
+  return QueueQuery(EInputQueryKind::kMessage, caption, text, nullptr);
 }
 int32_t InputQuery_QueueLogin(const char* user, const char* password) {
-  return Queue(EInputQueryKind::kLogin, user, password, nullptr);
+  return QueueQuery(EInputQueryKind::kLogin, user, password, nullptr);
 }
 
 void InputQuery_Complete(int32_t id, int32_t resultStatus, const std::string& text) {

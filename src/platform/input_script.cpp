@@ -14,7 +14,7 @@ namespace {
 
 // Window pixels a position may lie off the origin: far beyond any screen,
 // and small enough that differences of positions stay exact.
-constexpr int64_t kMaxPosition = 1000000;
+constexpr int64_t kMaxOffset = 1000000;
 
 std::vector<SInputScriptEvent>& Script() {
   static auto* events = new std::vector<SInputScriptEvent>();
@@ -125,8 +125,8 @@ bool InputScript_Parse(const std::string& text, const std::string& name, std::ve
       if (!ReadInteger(t[1], 0, IO_DEVICE_COUNT - 1, d)) return fail("bad device " + t[1]);
       e.device = int32_t(d);
       if (t.size() == 4) {
-        if (!ReadInteger(t[2], -kMaxPosition, kMaxPosition, b) || !ReadInteger(t[3], -kMaxPosition, kMaxPosition, c))
-          return fail("bad position " + t[2] + " " + t[3] + " (at most " + std::to_string(kMaxPosition) + " pixels off the origin)");
+        if (!ReadInteger(t[2], -kMaxOffset, kMaxOffset, b) || !ReadInteger(t[3], -kMaxOffset, kMaxOffset, c))
+          return fail("bad position " + t[2] + " " + t[3] + " (at most " + std::to_string(kMaxOffset) + " pixels off the origin)");
         e.kind = SInputScriptEvent::Move;
         e.x = int32_t(b), e.y = int32_t(c);
         events.push_back(e);

@@ -37,7 +37,7 @@ struct SStepState {
   uint8_t mouseHeld[kButtonSlots] = {}, mouseReleased[kButtonSlots] = {}, mousePressed[kButtonSlots] = {};
   uint8_t wheelUp[IO_DEVICE_COUNT] = {}, wheelDown[IO_DEVICE_COUNT] = {};
 };
-SStepState S;
+SStepState StepInput;
 int32_t KeyboardCount = 0;
 uint8_t KeyLatch[IO_KEY_COUNT];
 uint8_t MouseLatch[kButtonSlots];
@@ -95,12 +95,12 @@ int32_t ButtonSlot(int32_t button, int32_t device) {
 }
 
 void ClearStepArrays() {
-  std::memset(S.keyPressed, 0, sizeof S.keyPressed);
-  std::memset(S.keyReleased, 0, sizeof S.keyReleased);
-  std::memset(S.mousePressed, 0, sizeof S.mousePressed);
-  std::memset(S.mouseReleased, 0, sizeof S.mouseReleased);
-  std::memset(S.wheelUp, 0, sizeof S.wheelUp);
-  std::memset(S.wheelDown, 0, sizeof S.wheelDown);
+  std::memset(StepInput.keyPressed, 0, sizeof StepInput.keyPressed);
+  std::memset(StepInput.keyReleased, 0, sizeof StepInput.keyReleased);
+  std::memset(StepInput.mousePressed, 0, sizeof StepInput.mousePressed);
+  std::memset(StepInput.mouseReleased, 0, sizeof StepInput.mouseReleased);
+  std::memset(StepInput.wheelUp, 0, sizeof StepInput.wheelUp);
+  std::memset(StepInput.wheelDown, 0, sizeof StepInput.wheelDown);
 }
 
 // Typed characters into the keyboard string and the last character: a
@@ -110,10 +110,10 @@ void ApplyTyped(const std::vector<uint16_t>& typed) {
   for (const uint16_t code : typed) {
     IO_SetLastChar(code);
     if (code == 8) {
-      if (KeyboardCount > 0) S.keyboardString[--KeyboardCount] = 0;
+      if (KeyboardCount > 0) StepInput.keyboardString[--KeyboardCount] = 0;
     } else if (code >= 32 && code != 127 && KeyboardCount < IO_KEYBOARD_STRING_MAX) {
-      S.keyboardString[KeyboardCount++] = code;
-      S.keyboardString[KeyboardCount] = 0;
+      StepInput.keyboardString[KeyboardCount++] = code;
+      StepInput.keyboardString[KeyboardCount] = 0;
     }
   }
   KeyboardTextStale = true;
@@ -125,20 +125,20 @@ void PackStep(uint8_t* out) {
     std::memcpy(out, data, size);
     out += size;
   };
-  put(&S.lastChar, 2);
-  put(S.keyboardString, sizeof S.keyboardString);
-  put(&S.lastKey, 4);
-  put(&S.currentKey, 4);
-  put(S.keyHeld, IO_KEY_COUNT);
-  put(S.keyReleased, IO_KEY_COUNT);
-  put(S.keyPressed, IO_KEY_COUNT);
-  put(S.mouseButton, sizeof S.mouseButton);
-  put(S.mouseLastButton, sizeof S.mouseLastButton);
-  put(S.mouseHeld, kButtonSlots);
-  put(S.mouseReleased, kButtonSlots);
-  put(S.mousePressed, kButtonSlots);
-  put(S.wheelUp, IO_DEVICE_COUNT);
-  put(S.wheelDown, IO_DEVICE_COUNT);
+  put(&StepInput.lastChar, 2);
+  put(StepInput.keyboardString, sizeof StepInput.keyboardString);
+  put(&StepInput.lastKey, 4);
+  put(&StepInput.currentKey, 4);
+  put(StepInput.keyHeld, IO_KEY_COUNT);
+  put(StepInput.keyReleased, IO_KEY_COUNT);
+  put(StepInput.keyPressed, IO_KEY_COUNT);
+  put(StepInput.mouseButton, sizeof StepInput.mouseButton);
+  put(StepInput.mouseLastButton, sizeof StepInput.mouseLastButton);
+  put(StepInput.mouseHeld, kButtonSlots);
+  put(StepInput.mouseReleased, kButtonSlots);
+  put(StepInput.mousePressed, kButtonSlots);
+  put(StepInput.wheelUp, IO_DEVICE_COUNT);
+  put(StepInput.wheelDown, IO_DEVICE_COUNT);
   const int32_t reserved[2] = {0, 0};
   put(reserved, sizeof reserved);
   put(&RawX[0], 4);
@@ -150,27 +150,27 @@ void UnpackStep(const uint8_t* in) {
     std::memcpy(data, in, size);
     in += size;
   };
-  get(&S.lastChar, 2);
-  get(S.keyboardString, sizeof S.keyboardString);
-  get(&S.lastKey, 4);
-  get(&S.currentKey, 4);
-  get(S.keyHeld, IO_KEY_COUNT);
-  get(S.keyReleased, IO_KEY_COUNT);
-  get(S.keyPressed, IO_KEY_COUNT);
-  get(S.mouseButton, sizeof S.mouseButton);
-  get(S.mouseLastButton, sizeof S.mouseLastButton);
-  get(S.mouseHeld, kButtonSlots);
-  get(S.mouseReleased, kButtonSlots);
-  get(S.mousePressed, kButtonSlots);
-  get(S.wheelUp, IO_DEVICE_COUNT);
-  get(S.wheelDown, IO_DEVICE_COUNT);
+  get(&StepInput.lastChar, 2);
+  get(StepInput.keyboardString, sizeof StepInput.keyboardString);
+  get(&StepInput.lastKey, 4);
+  get(&StepInput.currentKey, 4);
+  get(StepInput.keyHeld, IO_KEY_COUNT);
+  get(StepInput.keyReleased, IO_KEY_COUNT);
+  get(StepInput.keyPressed, IO_KEY_COUNT);
+  get(StepInput.mouseButton, sizeof StepInput.mouseButton);
+  get(StepInput.mouseLastButton, sizeof StepInput.mouseLastButton);
+  get(StepInput.mouseHeld, kButtonSlots);
+  get(StepInput.mouseReleased, kButtonSlots);
+  get(StepInput.mousePressed, kButtonSlots);
+  get(StepInput.wheelUp, IO_DEVICE_COUNT);
+  get(StepInput.wheelDown, IO_DEVICE_COUNT);
   in += 8;
   get(&RawX[0], 4);
   get(&RawY[0], 4);
   // The string ends within its units whatever the file held.
-  S.keyboardString[IO_KEYBOARD_STRING_MAX] = 0;
+  StepInput.keyboardString[IO_KEYBOARD_STRING_MAX] = 0;
   KeyboardCount = 0;
-  while (S.keyboardString[KeyboardCount] != 0) ++KeyboardCount;
+  while (StepInput.keyboardString[KeyboardCount] != 0) ++KeyboardCount;
   KeyboardTextStale = true;
 }
 
@@ -221,11 +221,11 @@ void IO_Init() {
   std::memset(MouseLatch, 0, sizeof MouseLatch);
   std::memset(PendingWheelUp, 0, sizeof PendingWheelUp);
   std::memset(PendingWheelDown, 0, sizeof PendingWheelDown);
-  std::memset(S.mouseHeld, 0, sizeof S.mouseHeld);
+  std::memset(StepInput.mouseHeld, 0, sizeof StepInput.mouseHeld);
   std::memset(TapWords, 0, sizeof TapWords);
   // No first tap yet: far enough back that no touch is a second one.
   for (int64_t& t : TapTimes) t = INT64_MIN / 2;
-  for (int32_t d = 0; d < IO_DEVICE_COUNT; ++d) S.mouseButton[d] = S.mouseLastButton[d] = 0;
+  for (int32_t d = 0; d < IO_DEVICE_COUNT; ++d) StepInput.mouseButton[d] = StepInput.mouseLastButton[d] = 0;
   IO_ResetKeyMap();
   IO_Clear();
   IO_InitVirtualKeys();
@@ -256,13 +256,13 @@ void IO_Clear() {
   IO_SetLastChar(0);
   IO_SetLastKey(0);
   IO_SetCurrentKey(0);
-  std::memset(S.keyHeld, 0, sizeof S.keyHeld);
-  std::memset(S.keyPressed, 0, sizeof S.keyPressed);
-  std::memset(S.keyReleased, 0, sizeof S.keyReleased);
+  std::memset(StepInput.keyHeld, 0, sizeof StepInput.keyHeld);
+  std::memset(StepInput.keyPressed, 0, sizeof StepInput.keyPressed);
+  std::memset(StepInput.keyReleased, 0, sizeof StepInput.keyReleased);
   IO_SetMouseButton(0, 0);
   IO_SetLastMouseButton(0, 0);
-  for (int32_t b = 0; b < 3; ++b) S.mouseHeld[b] = S.mousePressed[b] = S.mouseReleased[b] = 0;
-  S.wheelUp[0] = S.wheelDown[0] = 0;
+  for (int32_t b = 0; b < 3; ++b) StepInput.mouseHeld[b] = StepInput.mousePressed[b] = StepInput.mouseReleased[b] = 0;
+  StepInput.wheelUp[0] = StepInput.wheelDown[0] = 0;
 }
 
 void IO_SetInputSource(TInputSource source) { Source = source; }
@@ -286,27 +286,27 @@ void IO_Update() {
 }
 
 void IO_ProcessEvents() {
-  std::memset(S.keyHeld, 0, sizeof S.keyHeld);
-  std::memset(S.keyPressed, 0, sizeof S.keyPressed);
-  std::memset(S.keyReleased, 0, sizeof S.keyReleased);
-  std::memset(S.mouseHeld, 0, sizeof S.mouseHeld);
-  std::memset(S.mousePressed, 0, sizeof S.mousePressed);
-  std::memset(S.mouseReleased, 0, sizeof S.mouseReleased);
+  std::memset(StepInput.keyHeld, 0, sizeof StepInput.keyHeld);
+  std::memset(StepInput.keyPressed, 0, sizeof StepInput.keyPressed);
+  std::memset(StepInput.keyReleased, 0, sizeof StepInput.keyReleased);
+  std::memset(StepInput.mouseHeld, 0, sizeof StepInput.mouseHeld);
+  std::memset(StepInput.mousePressed, 0, sizeof StepInput.mousePressed);
+  std::memset(StepInput.mouseReleased, 0, sizeof StepInput.mouseReleased);
   // Every down event marks its key pressed, also when it was already held.
   std::vector<SKeyEvent>& keys = KeySpare();
   keys.swap(KeyQueue());
   for (const SKeyEvent& e : keys) {
     if (!ValidKey(e.key)) continue;
     if (e.kind == 1) {
-      S.keyReleased[e.key] = 1;
+      StepInput.keyReleased[e.key] = 1;
       KeyLatch[e.key] = 0;
     } else if (e.kind == 0) {
-      S.keyPressed[e.key] = 1;
+      StepInput.keyPressed[e.key] = 1;
       KeyLatch[e.key] = 1;
     }
   }
   keys.clear();
-  std::memcpy(S.keyHeld, KeyLatch, sizeof S.keyHeld);
+  std::memcpy(StepInput.keyHeld, KeyLatch, sizeof StepInput.keyHeld);
   if (!TypedQueue().empty()) {
     ApplyTyped(TypedQueue());
     TypedQueue().clear();
@@ -317,18 +317,18 @@ void IO_ProcessEvents() {
     const int32_t slot = ButtonSlot(e.button, e.device);
     if (slot < 0) continue;
     if (e.kind == 1) {
-      S.mouseReleased[slot] = 1;
+      StepInput.mouseReleased[slot] = 1;
       MouseLatch[slot] = 0;
     } else if (e.kind == 0) {
-      S.mousePressed[slot] = 1;
+      StepInput.mousePressed[slot] = 1;
       MouseLatch[slot] = 1;
     }
   }
   buttons.clear();
-  std::memcpy(S.mouseHeld, MouseLatch, sizeof S.mouseHeld);
+  std::memcpy(StepInput.mouseHeld, MouseLatch, sizeof StepInput.mouseHeld);
   for (int32_t d = 0; d < IO_DEVICE_COUNT; ++d) {
-    S.wheelUp[d] = PendingWheelUp[d];
-    S.wheelDown[d] = PendingWheelDown[d];
+    StepInput.wheelUp[d] = PendingWheelUp[d];
+    StepInput.wheelDown[d] = PendingWheelDown[d];
     PendingWheelUp[d] = PendingWheelDown[d] = 0;
   }
 }
@@ -381,45 +381,45 @@ void IO_SetDoubleTapEnabled(bool on) { DoubleTapOn = on; }
 bool IO_GetDoubleTapEnabled() { return DoubleTapOn; }
 void IO_SetDoubleTapClock(int64_t (*clock)()) { TapClock = clock; }
 
-bool IO_KeyDown(int32_t key) { return ValidKey(key) && S.keyHeld[key]; }
-bool IO_KeyPressed(int32_t key) { return ValidKey(key) && S.keyPressed[key]; }
-bool IO_KeyReleased(int32_t key) { return ValidKey(key) && S.keyReleased[key]; }
+bool IO_KeyDown(int32_t key) { return ValidKey(key) && StepInput.keyHeld[key]; }
+bool IO_KeyPressed(int32_t key) { return ValidKey(key) && StepInput.keyPressed[key]; }
+bool IO_KeyReleased(int32_t key) { return ValidKey(key) && StepInput.keyReleased[key]; }
 bool IO_MouseButtonDown(int32_t button, int32_t device) {
   const int32_t slot = ButtonSlot(button, device);
-  return slot >= 0 && S.mouseHeld[slot];
+  return slot >= 0 && StepInput.mouseHeld[slot];
 }
 bool IO_MouseButtonPressed(int32_t button, int32_t device) {
   const int32_t slot = ButtonSlot(button, device);
-  return slot >= 0 && S.mousePressed[slot];
+  return slot >= 0 && StepInput.mousePressed[slot];
 }
 bool IO_MouseButtonReleased(int32_t button, int32_t device) {
   const int32_t slot = ButtonSlot(button, device);
-  return slot >= 0 && S.mouseReleased[slot];
+  return slot >= 0 && StepInput.mouseReleased[slot];
 }
-bool IO_MouseWheelUp(int32_t device) { return ValidDevice(device) && S.wheelUp[device]; }
-bool IO_MouseWheelDown(int32_t device) { return ValidDevice(device) && S.wheelDown[device]; }
+bool IO_MouseWheelUp(int32_t device) { return ValidDevice(device) && StepInput.wheelUp[device]; }
+bool IO_MouseWheelDown(int32_t device) { return ValidDevice(device) && StepInput.wheelDown[device]; }
 
 void IO_ClearKey(int32_t key) {
   if (!ValidKey(key)) return;
-  S.keyHeld[key] = S.keyPressed[key] = S.keyReleased[key] = 0;
+  StepInput.keyHeld[key] = StepInput.keyPressed[key] = StepInput.keyReleased[key] = 0;
 }
 void IO_ClearMouseButton(int32_t button, int32_t device) {
   const int32_t slot = ButtonSlot(button, device);
   if (slot < 0) return;
-  S.mouseHeld[slot] = S.mousePressed[slot] = S.mouseReleased[slot] = 0;
+  StepInput.mouseHeld[slot] = StepInput.mousePressed[slot] = StepInput.mouseReleased[slot] = 0;
 }
 void IO_MergeKey(int32_t key, bool pressed, bool held, bool released) {
   if (!ValidKey(key)) return;
-  S.keyPressed[key] |= uint8_t(pressed);
-  S.keyHeld[key] |= uint8_t(held);
-  S.keyReleased[key] |= uint8_t(released);
+  StepInput.keyPressed[key] |= uint8_t(pressed);
+  StepInput.keyHeld[key] |= uint8_t(held);
+  StepInput.keyReleased[key] |= uint8_t(released);
 }
 void IO_MergeMouseButton(int32_t button, int32_t device, bool pressed, bool held, bool released) {
   const int32_t slot = ButtonSlot(button, device);
   if (slot < 0) return;
-  S.mousePressed[slot] |= uint8_t(pressed);
-  S.mouseHeld[slot] |= uint8_t(held);
-  S.mouseReleased[slot] |= uint8_t(released);
+  StepInput.mousePressed[slot] |= uint8_t(pressed);
+  StepInput.mouseHeld[slot] |= uint8_t(held);
+  StepInput.mouseReleased[slot] |= uint8_t(released);
 }
 
 int32_t IO_GetKeyMap(int32_t key) { return ValidKey(key) ? KeyMap[key] : key; }
@@ -445,22 +445,22 @@ void IO_GetWindowToGUI(float* matrix) {
 }
 
 // The variables' side of the state.
-int32_t IO_GetMouseButton(int32_t device) { return ValidDevice(device) ? S.mouseButton[device] : 0; }
-int32_t IO_GetLastMouseButton(int32_t device) { return ValidDevice(device) ? S.mouseLastButton[device] : 0; }
+int32_t IO_GetMouseButton(int32_t device) { return ValidDevice(device) ? StepInput.mouseButton[device] : 0; }
+int32_t IO_GetLastMouseButton(int32_t device) { return ValidDevice(device) ? StepInput.mouseLastButton[device] : 0; }
 void IO_SetMouseButton(int32_t device, int32_t button) {
-  if (ValidDevice(device)) S.mouseButton[device] = button;
+  if (ValidDevice(device)) StepInput.mouseButton[device] = button;
 }
 void IO_SetLastMouseButton(int32_t device, int32_t button) {
-  if (ValidDevice(device)) S.mouseLastButton[device] = button;
+  if (ValidDevice(device)) StepInput.mouseLastButton[device] = button;
 }
-int32_t IO_GetCurrentKey() { return S.currentKey; }
-int32_t IO_GetLastKey() { return S.lastKey; }
+int32_t IO_GetCurrentKey() { return StepInput.currentKey; }
+int32_t IO_GetLastKey() { return StepInput.lastKey; }
 void IO_SetCurrentKey(int32_t key) {
-  if (ValidKey(key)) S.currentKey = key;
+  if (ValidKey(key)) StepInput.currentKey = key;
 }
-void IO_SetLastKey(int32_t key) { S.lastKey = key; }
-uint16_t IO_GetLastChar() { return S.lastChar; }
-void IO_SetLastChar(int32_t character) { S.lastChar = static_cast<uint16_t>(character); }
+void IO_SetLastKey(int32_t key) { StepInput.lastKey = key; }
+uint16_t IO_GetLastChar() { return StepInput.lastChar; }
+void IO_SetLastChar(int32_t character) { StepInput.lastChar = static_cast<uint16_t>(character); }
 const std::string& IO_GetKeyboardString() {
   std::string& text = KeyboardText();
   if (KeyboardTextStale) {
@@ -468,7 +468,7 @@ const std::string& IO_GetKeyboardString() {
     char encoded[4];
     for (int32_t i = 0; i < KeyboardCount; ++i) {
       char* cursor = encoded;
-      UTF8_Encode(cursor, S.keyboardString[i]);
+      UTF8_Encode(cursor, StepInput.keyboardString[i]);
       text.append(encoded, size_t(cursor - encoded));
     }
     KeyboardTextStale = false;
@@ -481,9 +481,9 @@ void IO_SetKeyboardString(const char* text) {
     for (const char* cursor = text; *cursor && KeyboardCount < IO_KEYBOARD_STRING_MAX;) {
       const uint16_t code = UTF8_Decode(cursor);
       if (code == 0) break;
-      S.keyboardString[KeyboardCount++] = code;
+      StepInput.keyboardString[KeyboardCount++] = code;
     }
   }
-  S.keyboardString[KeyboardCount] = 0;
+  StepInput.keyboardString[KeyboardCount] = 0;
   KeyboardTextStale = true;
 }

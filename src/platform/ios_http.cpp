@@ -7,7 +7,7 @@
 namespace {
 
 // The record polls the client, which hands over what its transfers reported.
-void Start(SHttpClientRequest request) {
+void StartRequest(SHttpClientRequest request) {
   {
     DsMutexLock lock;
     for (HTTP_REQ_CONTEXT* record = HttpRequest_List; record != nullptr; record = record->m_pNext)
@@ -22,7 +22,7 @@ void IOS_HttpGet(const char* url, int32_t id) {
   SHttpClientRequest request;
   request.id = id;
   request.url = url != nullptr ? url : "";
-  Start(std::move(request));
+  StartRequest(std::move(request));
 }
 
 void IOS_HttpPost(const char* url, const char* postText, int32_t id) {
@@ -33,7 +33,7 @@ void IOS_HttpPost(const char* url, const char* postText, int32_t id) {
   request.body = postText != nullptr ? postText : "";
   request.hasBody = true;
   request.formBody = true;
-  Start(std::move(request));
+  StartRequest(std::move(request));
 }
 
 void IOS_HttpRequest(const char* url, const char* method, const char* headerText, const char* body, int32_t id) {
@@ -44,5 +44,5 @@ void IOS_HttpRequest(const char* url, const char* method, const char* headerText
   request.headerText = headerText != nullptr ? headerText : "";
   request.body = body != nullptr ? body : "";
   request.hasBody = !request.body.empty();
-  Start(std::move(request));
+  StartRequest(std::move(request));
 }

@@ -316,15 +316,15 @@ VANTOR_BUILTIN(F_Application_GetPosition) {
 }
 
 // The operating-system variables.
-using Instance = CGameInstance*;
-bool Get_os_type(Instance, int32_t, SValue* r) { return BuiltinVar_Real(r, 3); }
-bool Get_os_device(Instance, int32_t, SValue* r) { return BuiltinVar_Real(r, IOS_GetDeviceKind()); }
-bool Get_os_version(Instance, int32_t, SValue* r) {
+using TIgnoredInstance = CGameInstance*;
+bool Get_os_type(TIgnoredInstance, int32_t, SValue* r) { return BuiltinVar_Real(r, 3); }
+bool Get_os_device(TIgnoredInstance, int32_t, SValue* r) { return BuiltinVar_Real(r, IOS_GetDeviceKind()); }
+bool Get_os_version(TIgnoredInstance, int32_t, SValue* r) {
   return BuiltinVar_Real(r, OS_VersionNumber(OS_SystemVersion().c_str()));
 }
-bool Get_os_browser(Instance, int32_t, SValue* r) { return BuiltinVar_Real(r, -1); }
-bool Get_browser_width(Instance, int32_t, SValue* r) { return BuiltinVar_Real(r, WindowWidth()); }
-bool Get_browser_height(Instance, int32_t, SValue* r) { return BuiltinVar_Real(r, WindowHeight()); }
+bool Get_os_browser(TIgnoredInstance, int32_t, SValue* r) { return BuiltinVar_Real(r, -1); }
+bool Get_browser_width(TIgnoredInstance, int32_t, SValue* r) { return BuiltinVar_Real(r, WindowWidth()); }
+bool Get_browser_height(TIgnoredInstance, int32_t, SValue* r) { return BuiltinVar_Real(r, WindowHeight()); }
 
 }  // namespace
 

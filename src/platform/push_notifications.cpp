@@ -36,7 +36,7 @@ Mutex& PushQMutex() {
   static Mutex* mutex = new Mutex("PushQMutex");
   return *mutex;
 }
-SPushEvent* g_queue = nullptr;  // newest first
+SPushEvent* g_pushEvents = nullptr;  // newest first
 bool g_enabled = false;
 int32_t g_iteration = -1;
 int64_t (*g_clock)() = nullptr;
@@ -109,7 +109,7 @@ bool Unescape(const std::string& text, std::string& out) {
   return true;
 }
 
-bool ReadInteger(const std::string& text, int64_t& value) {
+bool ReadWholeNumber(const std::string& text, int64_t& value) {
   if (text.empty() || text.size() > 19) return false;
   size_t i = text[0] == '-' ? 1 : 0;
   if (i == text.size()) return false;
@@ -131,7 +131,7 @@ bool Parse(const std::string& text, SSchedule& schedule) {
   const int64_t unit = line == "VNTF 1" ? 1000000 : 1;
   if (!std::getline(lines, line) || line.compare(0, 6, "badge ") != 0) return false;
   int64_t badge = 0;
-  if (!ReadInteger(line.substr(6), badge) || badge < 0 || badge > INT32_MAX) return false;
+  if (!ReadWholeNumber(line.substr(6), badge) || badge < 0 || badge > INT32_MAX) return false;
   schedule.badge = int32_t(badge);
   bool ended = false;
   while (std::getline(lines, line)) {
@@ -143,7 +143,7 @@ bool Parse(const std::string& text, SSchedule& schedule) {
     const size_t tab2 = tab1 == std::string::npos ? tab1 : line.find('\t', tab1 + 1);
     if (tab2 == std::string::npos || line.find('\t', tab2 + 1) != std::string::npos) return false;
     SLocalNotification item;
-    if (!ReadInteger(line.substr(0, tab1), item.due)) return false;
+    if (!ReadWholeNumber(line.substr(0, tab1), item.due)) return false;
     if (item.due > INT64_MAX / unit || item.due < INT64_MIN / unit) return false;
     item.due *= unit;
     if (!Unescape(line.substr(tab1 + 1, tab2 - tab1 - 1), item.message)) return false;
@@ -290,8 +290,8 @@ void Push_QueueEvent(int32_t status, int32_t kind, const char* text) {
   DebugConsole->Output("Queue PushEvent: type=%d\n", kind);
   SPushEvent* event = new SPushEvent{nullptr, status, kind, text ? text : "", text != nullptr};
   MutexLock lock(PushQMutex());
-  event->next = g_queue;
-  g_queue = event;
+  event->next = g_pushEvents;
+  g_pushEvents = event;
 }
 
 void Push_DispatchEvents(void (*perform)(int32_t subtype)) {
@@ -299,8 +299,8 @@ void Push_DispatchEvents(void (*perform)(int32_t subtype)) {
   SPushEvent* taken;
   {
     MutexLock lock(PushQMutex());
-    taken = g_queue;
-    g_queue = nullptr;
+    taken = g_pushEvents;
+    g_pushEvents = nullptr;
   }
   if (!taken) return;
   DebugConsole->Output("dispatching push events...\n");
@@ -322,7 +322,7 @@ void Push_DispatchEvents(void (*perform)(int32_t subtype)) {
 int32_t Push_QueuedCount() {
   MutexLock lock(PushQMutex());
   int32_t count = 0;
-  for (SPushEvent* event = g_queue; event; event = event->next) ++count;
+  for (SPushEvent* event = g_pushEvents; event; event = event->next) ++count;
   return count;
 }
 
@@ -382,9 +382,9 @@ void Push_Reset() {
   g_iteration = -1;
   g_enabled = false;
   MutexLock lock(PushQMutex());
-  while (g_queue) {
-    SPushEvent* event = g_queue;
-    g_queue = event->next;
+  while (g_pushEvents) {
+    SPushEvent* event = g_pushEvents;
+    g_pushEvents = event->next;
     delete event;
   }
 }

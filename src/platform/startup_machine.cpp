@@ -53,7 +53,7 @@ const char* SplashFormat(int32_t kind) {
   }
 }
 
-std::string Format(const char* format, const char* suffix) {
+std::string SuffixedName(const char* format, const char* suffix) {
   char name[128];
   std::snprintf(name, sizeof name, format, suffix);
   return name;
@@ -182,13 +182,13 @@ void CStartupMachine::ChooseSourceAndShowSplash() {
                         GLView_StatusBarOrientation == kStatusBarPortraitUpsideDown;
   const char* suffix = portrait ? "_portrait.png" : ".png";
   if (const char* format = SplashFormat(IOS_GetDeviceKind())) {
-    const std::string name = Format(format, suffix);
+    const std::string name = SuffixedName(format, suffix);
     DebugConsole->Output("ES2 rendering %s\n", name.c_str());
     m_Splash = LoadSave_ReadBundleFile(name.c_str(), &m_SplashSize);
   }
   if (m_Splash == nullptr) {
     DebugConsole->Output("ES2 fallback to splash.png\n");
-    m_Splash = LoadSave_ReadBundleFile(Format("games/splash%s", suffix).c_str(), &m_SplashSize);
+    m_Splash = LoadSave_ReadBundleFile(SuffixedName("games/splash%s", suffix).c_str(), &m_SplashSize);
   }
   RedrawSplash();
   m_SplashShown = MachineNow();

@@ -41,7 +41,7 @@ int32_t FormatOf(uint32_t bits) {
 uint8_t* NewBlock(size_t size) { return static_cast<uint8_t*>(MemoryManager::Alloc(size, __FILE__, __LINE__, true)); }
 
 // A memory-form header for width x height at 32 bits a pixel.
-void WriteHeader(uint8_t* block, int32_t width, int32_t height) {
+void WriteBitmapHeader(uint8_t* block, int32_t width, int32_t height) {
   SetU32(block, kBitmapPixelOffset, kBitmapHeaderSize);
   SetU32(block, kBitmapInfoSize, 40);
   SetU32(block, kBitmapWidth, uint32_t(width));
@@ -132,7 +132,7 @@ void TBitmap::LoadBMP(CStream& stream) {
   const size_t converted = size_t(width) * size_t(height) * 4 + kBitmapHeaderSize;
   uint8_t* out = NewBlock(converted);
   std::memcpy(out, block, kBitmapHeaderSize);
-  WriteHeader(out, width, height);
+  WriteBitmapHeader(out, width, height);
   SetU32(out, kBitmapHeight, uint32_t(topDown ? -height : height));
   uint8_t* pixel = out + kBitmapHeaderSize;
   for (int32_t y = 0; y < height; ++y) {
@@ -210,7 +210,7 @@ TImageList* TImageList::Create(const uint8_t* pixels, int32_t width, int32_t hei
   const size_t bytes = size_t(width) * size_t(height) * 4;
   list->m_block = NewBlock(bytes + kBitmapHeaderSize);
   list->m_blockSize = int32_t(bytes + kBitmapHeaderSize);
-  WriteHeader(list->m_block, width, height);
+  WriteBitmapHeader(list->m_block, width, height);
   std::memcpy(list->m_block + kBitmapHeaderSize, pixels, bytes);
   list->m_frameCount = 1;
   return list;

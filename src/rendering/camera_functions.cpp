@@ -26,7 +26,7 @@ CCamera* Camera(SValue& result, int argc, SValue* args, int expected, const char
 }
 
 // The 16 elements of a one-row array argument; false (with the runtime error) otherwise.
-bool ReadMatrix(const SValue& value, const char* name, float* out) {
+bool ReadCameraMatrix(const SValue& value, const char* name, float* out) {
   if ((value.kind & 0xFFFFFF) != VALUE_ARRAY || !value.pRefArray) {
     Error_ShowRuntime((std::string(name) + "() - array invalid (has it been created properly?)").c_str(), false);
     return false;
@@ -104,7 +104,7 @@ template <bool View>
 void SetMatrix(SValue& result, int argc, SValue* args, const char* name) {
   CCamera* c = Camera(result, argc, args, 2, name);
   float m[16];
-  if (!c || !ReadMatrix(args[1], name, m)) return;
+  if (!c || !ReadCameraMatrix(args[1], name, m)) return;
   if (View) c->SetViewMatrix(m);
   else c->SetProjMatrix(m);
 }

@@ -22,7 +22,7 @@ void InverseOf(float* out, const float* m) {
   Matrix_Invert(out);
 }
 
-void RunScript(int32_t script, int32_t cameraId) {
+void InvokeScript(int32_t script, int32_t cameraId) {
   if (script != -1 && WorldHooks.runScript) WorldHooks.runScript(script, cameraId);
 }
 
@@ -126,7 +126,7 @@ void CCamera::Apply() {
 
 void CCamera::Update() {
   if (m_updateScript != -1) {
-    RunScript(m_updateScript, m_id);
+    InvokeScript(m_updateScript, m_id);
     return;
   }
   if (m_target < 0) {
@@ -146,8 +146,8 @@ void CCamera::Update() {
   else Build2DPerspective(m_viewX + w / 2, m_viewY + h / 2);
 }
 
-void CCamera::RunBeginScript() const { RunScript(m_beginScript, m_id); }
-void CCamera::RunEndScript() const { RunScript(m_endScript, m_id); }
+void CCamera::RunBeginScript() const { InvokeScript(m_beginScript, m_id); }
+void CCamera::RunEndScript() const { InvokeScript(m_endScript, m_id); }
 
 void CCamera::Serialise(IBuffer* buffer) const {
   Saved_WriteS32(buffer, m_id);

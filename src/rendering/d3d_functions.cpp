@@ -14,11 +14,11 @@
 namespace {
 
 template <int N>
-void Floats(SValue* args, int32_t first, float (&out)[N]) {
+void FloatsFrom(SValue* args, int32_t first, float (&out)[N]) {
   for (int32_t i = 0; i < N; ++i) out[i] = Arg_GetFloat(args, first + i);
 }
 int64_t Texture(SValue* args, int32_t i) { return int64_t(Arg_GetNumberOrPtr(args, i)); }
-uint32_t Colour(SValue* args, int32_t i) { return uint32_t(Arg_GetInt32(args, i)); }
+uint32_t ColourAt(SValue* args, int32_t i) { return uint32_t(Arg_GetInt32(args, i)); }
 
 // The six shapes read (x1, y1, z1, x2, y2, z2, texture, hrepeat, vrepeat, ...).
 struct SShapeArgs {
@@ -40,43 +40,43 @@ VANTOR_BUILTIN_ARGS(F_D3D_Primitive_Begin_Texture, 2) { D3DPrim_Begin(Arg_GetInt
 VANTOR_BUILTIN(F_D3D_Primitive_End) { D3DPrim_End(); }
 VANTOR_BUILTIN_ARGS(F_D3D_Vertex, 3) {
   float a[3];
-  Floats(args, 0, a);
+  FloatsFrom(args, 0, a);
   D3DPrim_Vertex(a[0], a[1], a[2]);
 }
 VANTOR_BUILTIN_ARGS(F_D3D_Vertex_Colour, 5) {
   float a[3];
-  Floats(args, 0, a);
-  D3DPrim_VertexColour(a[0], a[1], a[2], Colour(args, 3), Arg_GetFloat(args, 4));
+  FloatsFrom(args, 0, a);
+  D3DPrim_VertexColour(a[0], a[1], a[2], ColourAt(args, 3), Arg_GetFloat(args, 4));
 }
 VANTOR_BUILTIN_ARGS(F_D3D_Vertex_Texture, 5) {
   float a[5];
-  Floats(args, 0, a);
+  FloatsFrom(args, 0, a);
   D3DPrim_VertexTexture(a[0], a[1], a[2], a[3], a[4]);
 }
 VANTOR_BUILTIN_ARGS(F_D3D_Vertex_Texture_Colour, 7) {
   float a[5];
-  Floats(args, 0, a);
-  D3DPrim_VertexTextureColour(a[0], a[1], a[2], a[3], a[4], Colour(args, 5), Arg_GetFloat(args, 6));
+  FloatsFrom(args, 0, a);
+  D3DPrim_VertexTextureColour(a[0], a[1], a[2], a[3], a[4], ColourAt(args, 5), Arg_GetFloat(args, 6));
 }
 VANTOR_BUILTIN_ARGS(F_D3D_Vertex_Normal, 6) {
   float a[6];
-  Floats(args, 0, a);
+  FloatsFrom(args, 0, a);
   D3DPrim_VertexNormal(a[0], a[1], a[2], a[3], a[4], a[5]);
 }
 VANTOR_BUILTIN_ARGS(F_D3D_Vertex_Normal_Colour, 8) {
   float a[6];
-  Floats(args, 0, a);
-  D3DPrim_VertexNormalColour(a[0], a[1], a[2], a[3], a[4], a[5], Colour(args, 6), Arg_GetFloat(args, 7));
+  FloatsFrom(args, 0, a);
+  D3DPrim_VertexNormalColour(a[0], a[1], a[2], a[3], a[4], a[5], ColourAt(args, 6), Arg_GetFloat(args, 7));
 }
 VANTOR_BUILTIN_ARGS(F_D3D_Vertex_Normal_Texture, 8) {
   float a[8];
-  Floats(args, 0, a);
+  FloatsFrom(args, 0, a);
   D3DPrim_VertexNormalTexture(a[0], a[1], a[2], a[3], a[4], a[5], a[6], a[7]);
 }
 VANTOR_BUILTIN_ARGS(F_D3D_Vertex_Normal_Texture_Colour, 10) {
   float a[8];
-  Floats(args, 0, a);
-  D3DPrim_VertexNormalTextureColour(a[0], a[1], a[2], a[3], a[4], a[5], a[6], a[7], Colour(args, 8),
+  FloatsFrom(args, 0, a);
+  D3DPrim_VertexNormalTextureColour(a[0], a[1], a[2], a[3], a[4], a[5], a[6], a[7], ColourAt(args, 8),
                                     Arg_GetFloat(args, 9));
 }
 
@@ -133,7 +133,7 @@ VANTOR_BUILTIN_ARGS(F_D3D_Model_Draw, 5) {
   C3DModel* model = Model3D_Get(Arg_GetInt32(args, 0));
   if (!model) return;
   float p[3];
-  Floats(args, 1, p);
+  FloatsFrom(args, 1, p);
   model->Draw(Texture(args, 4), p[0], p[1], p[2]);
 }
 
@@ -141,7 +141,7 @@ namespace {
 // Appends a command of kind with the float arguments from index 1 on; the
 // integer slots are read as integers.
 template <int N>
-void Append(SValue* args, int32_t kind, std::initializer_list<int32_t> integerSlots = {}) {
+void AppendCommand(SValue* args, int32_t kind, std::initializer_list<int32_t> integerSlots = {}) {
   C3DModel* model = Model3D_Get(Arg_GetInt32(args, 0));
   if (!model) return;
   SModelCommand c;
@@ -155,34 +155,34 @@ void Append(SValue* args, int32_t kind, std::initializer_list<int32_t> integerSl
 }
 }  // namespace
 
-VANTOR_BUILTIN_ARGS(F_D3D_Model_Primitive_Begin, 2) { Append<1>(args, 0, {0}); }
-VANTOR_BUILTIN_ARGS(F_D3D_Model_Primitive_End, 1) { Append<0>(args, 1); }
-VANTOR_BUILTIN_ARGS(F_D3D_Model_Vertex, 4) { Append<3>(args, 2); }
-VANTOR_BUILTIN_ARGS(F_D3D_Model_Vertex_Colour, 6) { Append<5>(args, 3, {3}); }
-VANTOR_BUILTIN_ARGS(F_D3D_Model_Vertex_Texture, 6) { Append<5>(args, 4); }
-VANTOR_BUILTIN_ARGS(F_D3D_Model_Vertex_Texture_Colour, 8) { Append<7>(args, 5, {5}); }
-VANTOR_BUILTIN_ARGS(F_D3D_Model_Vertex_Normal, 7) { Append<6>(args, 6); }
-VANTOR_BUILTIN_ARGS(F_D3D_Model_Vertex_Normal_Colour, 9) { Append<8>(args, 7, {6}); }
-VANTOR_BUILTIN_ARGS(F_D3D_Model_Vertex_Normal_Texture, 9) { Append<8>(args, 8); }
-VANTOR_BUILTIN_ARGS(F_D3D_Model_Vertex_Normal_Texture_Colour, 11) { Append<10>(args, 9, {8}); }
-VANTOR_BUILTIN_ARGS(F_D3D_Model_Block, 9) { Append<8>(args, 10); }
+VANTOR_BUILTIN_ARGS(F_D3D_Model_Primitive_Begin, 2) { AppendCommand<1>(args, 0, {0}); }
+VANTOR_BUILTIN_ARGS(F_D3D_Model_Primitive_End, 1) { AppendCommand<0>(args, 1); }
+VANTOR_BUILTIN_ARGS(F_D3D_Model_Vertex, 4) { AppendCommand<3>(args, 2); }
+VANTOR_BUILTIN_ARGS(F_D3D_Model_Vertex_Colour, 6) { AppendCommand<5>(args, 3, {3}); }
+VANTOR_BUILTIN_ARGS(F_D3D_Model_Vertex_Texture, 6) { AppendCommand<5>(args, 4); }
+VANTOR_BUILTIN_ARGS(F_D3D_Model_Vertex_Texture_Colour, 8) { AppendCommand<7>(args, 5, {5}); }
+VANTOR_BUILTIN_ARGS(F_D3D_Model_Vertex_Normal, 7) { AppendCommand<6>(args, 6); }
+VANTOR_BUILTIN_ARGS(F_D3D_Model_Vertex_Normal_Colour, 9) { AppendCommand<8>(args, 7, {6}); }
+VANTOR_BUILTIN_ARGS(F_D3D_Model_Vertex_Normal_Texture, 9) { AppendCommand<8>(args, 8); }
+VANTOR_BUILTIN_ARGS(F_D3D_Model_Vertex_Normal_Texture_Colour, 11) { AppendCommand<10>(args, 9, {8}); }
+VANTOR_BUILTIN_ARGS(F_D3D_Model_Block, 9) { AppendCommand<8>(args, 10); }
 VANTOR_BUILTIN_ARGS(F_D3D_Model_Cylinder, 11) {
-  Append<8>(args, 11);
+  AppendCommand<8>(args, 11);
   if (C3DModel* model = Model3D_Get(Arg_GetInt32(args, 0))) {
     model->commands.back().slot[8] = Arg_GetBool(args, 9) ? 1.0f : 0.0f;
     model->commands.back().slot[9] = float(Arg_GetInt32(args, 10));
   }
 }
 VANTOR_BUILTIN_ARGS(F_D3D_Model_Cone, 11) {
-  Append<8>(args, 12);
+  AppendCommand<8>(args, 12);
   if (C3DModel* model = Model3D_Get(Arg_GetInt32(args, 0))) {
     model->commands.back().slot[8] = Arg_GetBool(args, 9) ? 1.0f : 0.0f;
     model->commands.back().slot[9] = float(Arg_GetInt32(args, 10));
   }
 }
-VANTOR_BUILTIN_ARGS(F_D3D_Model_Ellipsoid, 10) { Append<9>(args, 13, {8}); }
-VANTOR_BUILTIN_ARGS(F_D3D_Model_Wall, 9) { Append<8>(args, 14); }
-VANTOR_BUILTIN_ARGS(F_D3D_Model_Floor, 9) { Append<8>(args, 15); }
+VANTOR_BUILTIN_ARGS(F_D3D_Model_Ellipsoid, 10) { AppendCommand<9>(args, 13, {8}); }
+VANTOR_BUILTIN_ARGS(F_D3D_Model_Wall, 9) { AppendCommand<8>(args, 14); }
+VANTOR_BUILTIN_ARGS(F_D3D_Model_Floor, 9) { AppendCommand<8>(args, 15); }
 
 // Lights.
 
@@ -194,19 +194,19 @@ bool CheckIndex(int32_t index) {
 }
 }  // namespace
 
-VANTOR_BUILTIN_ARGS(F_D3D_Light_Define_Ambient, 1) { ScriptLight_SetAmbient(Colour(args, 0)); }
+VANTOR_BUILTIN_ARGS(F_D3D_Light_Define_Ambient, 1) { ScriptLight_SetAmbient(ColourAt(args, 0)); }
 VANTOR_BUILTIN_ARGS(F_D3D_Light_Define_Direction, 5) {
   const int32_t index = Arg_GetInt32(args, 0);
   float d[3];
-  Floats(args, 1, d);
-  const uint32_t colour = Colour(args, 4);
+  FloatsFrom(args, 1, d);
+  const uint32_t colour = ColourAt(args, 4);
   if (CheckIndex(index)) ScriptLight_DefineDirection(index, d[0], d[1], d[2], colour);
 }
 VANTOR_BUILTIN_ARGS(F_D3D_Light_Define_Point, 6) {
   const int32_t index = Arg_GetInt32(args, 0);
   float p[4];
-  Floats(args, 1, p);
-  const uint32_t colour = Colour(args, 5);
+  FloatsFrom(args, 1, p);
+  const uint32_t colour = ColourAt(args, 5);
   if (CheckIndex(index)) ScriptLight_DefinePoint(index, p[0], p[1], p[2], p[3], colour);
 }
 VANTOR_BUILTIN_ARGS(F_D3D_Light_Enable, 2) {

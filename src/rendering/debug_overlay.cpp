@@ -24,15 +24,15 @@ constexpr float kBarScale = 66666.664f;
 constexpr int32_t kFormatBytes = 2048;
 
 // Taps on a 10 x 10 grid over the window: column, row, tolerance.
-constexpr uint32_t Step(uint32_t column, uint32_t row, uint32_t tolerance = 1) {
+constexpr uint32_t Tap(uint32_t column, uint32_t row, uint32_t tolerance = 1) {
   return column | row << 8 | tolerance << 16;
 }
 // Opens the menu: top corners twice, bottom corners, the middle.
-constexpr uint32_t kOpenSequence[] = {Step(0, 0), Step(9, 0), Step(0, 0), Step(9, 0),
-                                      Step(0, 9), Step(9, 9), Step(5, 5)};
+constexpr uint32_t kOpenSequence[] = {Tap(0, 0), Tap(9, 0), Tap(0, 0), Tap(9, 0),
+                                      Tap(0, 9), Tap(9, 9), Tap(5, 5)};
 // Arms the menu's second stage: the middle, the four corners, the middle, top and bottom edges.
-constexpr uint32_t kStage2Sequence[] = {Step(5, 5), Step(0, 0), Step(9, 9), Step(0, 9),
-                                        Step(9, 0), Step(5, 5), Step(5, 0), Step(5, 9)};
+constexpr uint32_t kStage2Sequence[] = {Tap(5, 5), Tap(0, 0), Tap(9, 9), Tap(0, 9),
+                                        Tap(9, 0), Tap(5, 5), Tap(5, 0), Tap(5, 9)};
 
 struct SOverlay {
   SOverlayMarker markers[kOverlayMaxMarkers];
@@ -70,7 +70,7 @@ STexture* FontTexture() {
   return texture ? texture : GraphicsDevice.whiteTexture;
 }
 
-int32_t Format(char* buffer, const char* format, va_list args) {
+int32_t FormatInto(char* buffer, const char* format, va_list args) {
   const int n = std::vsnprintf(buffer, kFormatBytes, format, args);
   return n < 0 ? 0 : std::min(n, kFormatBytes - 1);
 }
@@ -87,7 +87,7 @@ void Quad(SVertex24* v, float x0, float y0, float x1, float y1, float z, uint32_
 
 int32_t DrawFormatted(uint32_t colour, float x, float y, const char* format, va_list args) {
   char buffer[kFormatBytes];
-  Format(buffer, format, args);
+  FormatInto(buffer, format, args);
   return DebugOverlay_DrawString(colour, buffer, kFormatBytes, x, y, 1.0f, 1.0f);
 }
 
@@ -342,7 +342,7 @@ int32_t DebugOverlay_DrawTextCentred(uint32_t colour, float y, int32_t width, co
   char buffer[kFormatBytes];
   va_list args;
   va_start(args, format);
-  Format(buffer, format, args);
+  FormatInto(buffer, format, args);
   va_end(args);
   const int32_t x = (width + 1 - DebugOverlay_GetStringWidth(buffer, kFormatBytes)) / 2;
   return DebugOverlay_DrawString(colour, buffer, kFormatBytes, float(x), y, 1.0f, 1.0f);
@@ -353,7 +353,7 @@ int32_t DebugOverlay_DrawTextOutlined(uint32_t outline, uint32_t colour, float x
   char buffer[kFormatBytes];
   va_list args;
   va_start(args, format);
-  Format(buffer, format, args);
+  FormatInto(buffer, format, args);
   va_end(args);
   const float offsets[4][2] = {{-1, -1}, {1, -1}, {-1, 1}, {1, 1}};
   for (const auto& o : offsets) DebugOverlay_DrawString(outline, buffer, kFormatBytes, x + o[0], y + o[1], 1, 1);

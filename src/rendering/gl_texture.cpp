@@ -28,13 +28,13 @@ bool Uploaded(const STexture* texture) { return texture->glTexture != kGLNone; }
 
 // The list of every texture: linked at its head when made, unlinked wherever
 // it stands when freed (textures are freed in any order, often oldest first).
-void Link(STexture* texture) {
+void LinkTexture(STexture* texture) {
   texture->next = TextureList;
   texture->previous = nullptr;
   if (TextureList) TextureList->previous = texture;
   TextureList = texture;
 }
-void Unlink(STexture* texture) {
+void UnlinkTexture(STexture* texture) {
   if (texture->previous) texture->previous->next = texture->next;
   else if (TextureList == texture) TextureList = texture->next;
   if (texture->next) texture->next->previous = texture->previous;
@@ -178,7 +178,7 @@ STexture* GLTexture_Create(int32_t width, int32_t height, int32_t mipOption, uin
   texture->format = format;
   texture->mipOption = mipOption;
   texture->targetFlags = createFlags & (0xE | kTargetWindowOrder);
-  Link(texture);
+  LinkTexture(texture);
   // A size no texture may have makes one of nothing: no pixels, no GL. (A
   // device without sizes other than powers of two rounds to its limit.)
   if (width <= 0 || height <= 0 || (GraphicsDevice.npotTextures && !GLTexture_SizeFits(width, height))) {
@@ -520,7 +520,7 @@ void GLTexture_Free(STexture* texture) {
   Batch_ForgetTexture(texture);
   GLTexture_DeleteGL(texture);
   std::free(texture->pixelBlock);
-  Unlink(texture);
+  UnlinkTexture(texture);
   delete texture;
 }
 
@@ -535,7 +535,7 @@ bool GLTexture_Uploaded(const STexture* texture) { return texture && Uploaded(te
 
 STexture* GLTexture_CreateFromFileData(const uint8_t* data, uint32_t size, STextureInfo* info, bool scalable) {
   auto* texture = new STexture;
-  Link(texture);
+  LinkTexture(texture);
   texture->imageData = data;
   texture->imageDataSize = int32_t(std::min<uint32_t>(size, INT32_MAX));
   if (!scalable) texture->flags |= TEX_FULLSIZE;

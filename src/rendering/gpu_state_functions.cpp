@@ -29,7 +29,7 @@ namespace {
 
 using RS = CRenderStateManager;
 
-int32_t FloatBits(float f) {
+int32_t FloatAsInt(float f) {
   int32_t bits;
   std::memcpy(&bits, &f, 4);
   return bits;
@@ -112,8 +112,8 @@ VANTOR_BUILTIN(F_GPU_Set_Fog) {
   RS::SetRenderState(13, enable);
   if (enable == 0) return;
   RS::SetRenderState(15, int32_t((uint32_t(colour) & 0xFFFFFFu) | 0xFF000000u));
-  RS::SetRenderState(17, FloatBits(start));
-  RS::SetRenderState(18, FloatBits(end));
+  RS::SetRenderState(17, FloatAsInt(start));
+  RS::SetRenderState(18, FloatAsInt(end));
 }
 
 void SetBlend(int32_t src, int32_t dst, int32_t srcAlpha, int32_t dstAlpha, int32_t separate) {
@@ -193,7 +193,7 @@ void SetSampler(SValue& result, int argc, SValue* args, const SSamplerSetter& s,
   switch (s.kind) {
     case 'b': value = Arg_GetBool(args, index) ? 1 : 0; break;
     case 'r': value = Arg_GetBool(args, index) ? 0 : 1; break;
-    case 'f': value = FloatBits(Arg_GetFloat(args, index)); break;
+    case 'f': value = FloatAsInt(Arg_GetFloat(args, index)); break;
     default: value = Arg_GetInt32(args, index); break;
   }
   if (s.kind == 'a' && (value < 1 || value > 16)) {
@@ -393,7 +393,7 @@ VANTOR_BUILTIN(F_GPU_Get_State) {
 }
 
 int32_t EntryValue(SValue& value, bool isFloat) {
-  return isFloat ? FloatBits(Arg_GetFloat(&value, 0)) : Arg_GetInt32(&value, 0);
+  return isFloat ? FloatAsInt(Arg_GetFloat(&value, 0)) : Arg_GetInt32(&value, 0);
 }
 
 VANTOR_BUILTIN(F_GPU_Set_State) {

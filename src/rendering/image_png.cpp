@@ -17,7 +17,7 @@ struct SMemoryReader {
   size_t position;
 };
 
-void ReadFromMemory(png_structp png, png_bytep out, png_size_t length) {
+void ReadPngBytes(png_structp png, png_bytep out, png_size_t length) {
   auto* reader = static_cast<SMemoryReader*>(png_get_io_ptr(png));
   if (length > reader->size - reader->position) png_error(png, "read past the end of the data");
   std::memcpy(out, reader->data + reader->position, length);
@@ -40,7 +40,7 @@ struct SPngReader {
     info = png_create_info_struct(png);
     if (!info) return false;
     png_set_user_limits(png, kImageMaxSide, kImageMaxSide);
-    png_set_read_fn(png, &source, ReadFromMemory);
+    png_set_read_fn(png, &source, ReadPngBytes);
     png_set_sig_bytes(png, 8);
     return true;
   }
@@ -57,7 +57,7 @@ struct SDecodedPng {
 };
 SDecodedPng* g_Decoded = nullptr;
 
-void Release(SDecodedPng* image) {
+void FreeDecoded(SDecodedPng* image) {
   if (!image) return;
   MemoryManager::Free(image->pixels);
   MemoryManager::Free(image->rows);
@@ -140,7 +140,7 @@ uint8_t* PNG_Decode(const uint8_t* data, size_t size, int32_t& width, int32_t& h
     }
     if (!decoded) {
       DebugConsole->Output("ReadPNG :: a PNG error occured\n");
-      Release(image);
+      FreeDecoded(image);
       width = height = -1;
       return nullptr;
     }
@@ -158,7 +158,7 @@ uint8_t* PNG_Decode(const uint8_t* data, size_t size, int32_t& width, int32_t& h
 }
 
 void PNG_FreeDecoded() {
-  Release(g_Decoded);
+  FreeDecoded(g_Decoded);
   g_Decoded = nullptr;
 }
 

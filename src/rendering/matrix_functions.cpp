@@ -19,21 +19,21 @@ namespace {
 
 void Fatal(const char* text) { Error_ShowRuntime(text, true); }
 
-void RealArray(SValue& result, const float* values, int32_t count) {
+void SetRealArray(SValue& result, const float* values, int32_t count) {
   Array_Create(result, count, SValue{});
   for (int32_t i = 0; i < count; ++i) SValue_SetReal(result.pRefArray->rows[0].items[i], double(values[i]));
 }
 
-bool IsArray(const SValue& v) { return SValue_Kind(v) == VALUE_ARRAY && v.pRefArray; }
+bool HoldsArray(const SValue& v) { return SValue_Kind(v) == VALUE_ARRAY && v.pRefArray; }
 
 // The length of the first row of an array value, -1 for anything else.
 int32_t RowLength(const SValue& v) {
-  if (!IsArray(v)) return -1;
+  if (!HoldsArray(v)) return -1;
   return v.pRefArray->rowCount > 0 ? v.pRefArray->rows[0].length : 0;
 }
 
 // The first n elements of the first row as floats (the caller checked the length).
-void ReadMatrix(const SValue& v, float* out, int32_t n = 16) {
+void ReadMatrixArg(const SValue& v, float* out, int32_t n = 16) {
   SValue* items = v.pRefArray->rows[0].items;
   for (int32_t i = 0; i < n; ++i) out[i] = float(SValue_ToReal(items[i]));
 }
@@ -48,7 +48,7 @@ VANTOR_BUILTIN(F_Matrix_Get) {
   }
   float m[16];
   GR_GetMatrix(kind, m);
-  RealArray(result, m, 16);
+  SetRealArray(result, m, 16);
 }
 
 VANTOR_BUILTIN_ARGS(F_Matrix_Set, 2) {
@@ -62,7 +62,7 @@ VANTOR_BUILTIN_ARGS(F_Matrix_Set, 2) {
     return;
   }
   float m[16];
-  ReadMatrix(args[1], m);
+  ReadMatrixArg(args[1], m);
   if (kind == MATRIX_WORLD) GR_MarkViewBoundsDirty();
   GR_SetMatrix(kind, m);
 }
@@ -70,7 +70,7 @@ VANTOR_BUILTIN_ARGS(F_Matrix_Set, 2) {
 VANTOR_BUILTIN(F_Matrix_Build_Identity) {
   float m[16];
   Matrix_Identity(m);
-  RealArray(result, m, 16);
+  SetRealArray(result, m, 16);
 }
 
 VANTOR_BUILTIN(F_Matrix_Build) {
@@ -82,7 +82,7 @@ VANTOR_BUILTIN(F_Matrix_Build) {
   for (int32_t i = 0; i < 9; ++i) a[i] = Arg_GetFloat(args, i);
   float m[16];
   Matrix_BuildTransform(m, a[0], a[1], a[2], a[3], a[4], a[5], a[6], a[7], a[8]);
-  RealArray(result, m, 16);
+  SetRealArray(result, m, 16);
 }
 
 VANTOR_BUILTIN_ARGS(F_Matrix_Build_LookAt, 9) {
@@ -90,13 +90,13 @@ VANTOR_BUILTIN_ARGS(F_Matrix_Build_LookAt, 9) {
   for (int32_t i = 0; i < 9; ++i) v[i] = Arg_GetFloat(args, i);
   float m[16];
   Matrix_BuildLookAt(m, v, v + 3, v + 6);
-  RealArray(result, m, 16);
+  SetRealArray(result, m, 16);
 }
 
 VANTOR_BUILTIN_ARGS(F_Matrix_Build_Projection_Ortho, 4) {
   float m[16];
   Matrix_BuildOrtho(m, Arg_GetFloat(args, 0), Arg_GetFloat(args, 1), Arg_GetFloat(args, 2), Arg_GetFloat(args, 3));
-  RealArray(result, m, 16);
+  SetRealArray(result, m, 16);
 }
 
 VANTOR_BUILTIN_ARGS(F_Matrix_Build_Projection_Perspective, 4) {
@@ -107,7 +107,7 @@ VANTOR_BUILTIN_ARGS(F_Matrix_Build_Projection_Perspective, 4) {
   }
   float m[16];
   Matrix_BuildPerspective(m, w, h, Arg_GetFloat(args, 2), Arg_GetFloat(args, 3));
-  RealArray(result, m, 16);
+  SetRealArray(result, m, 16);
 }
 
 VANTOR_BUILTIN_ARGS(F_Matrix_Build_Projection_Perspective_Fov, 4) {
@@ -118,7 +118,7 @@ VANTOR_BUILTIN_ARGS(F_Matrix_Build_Projection_Perspective_Fov, 4) {
   }
   float m[16];
   Matrix_BuildPerspectiveFov(m, fov * kDegToRad, aspect, Arg_GetFloat(args, 2), Arg_GetFloat(args, 3));
-  RealArray(result, m, 16);
+  SetRealArray(result, m, 16);
 }
 
 VANTOR_BUILTIN(F_Matrix_Multiply) {
@@ -126,7 +126,7 @@ VANTOR_BUILTIN(F_Matrix_Multiply) {
     VM_Error("Illegal argument count expected 2 got %d", argc);
     return;
   }
-  if (!IsArray(args[0]) || !IsArray(args[1])) {
+  if (!HoldsArray(args[0]) || !HoldsArray(args[1])) {
     VM_Error("Illegal argument type expected array");
     return;
   }
@@ -135,25 +135,25 @@ VANTOR_BUILTIN(F_Matrix_Multiply) {
     return;
   }
   float a[16], b[16], m[16];
-  ReadMatrix(args[0], a);
-  ReadMatrix(args[1], b);
+  ReadMatrixArg(args[0], a);
+  ReadMatrixArg(args[1], b);
   Matrix_Multiply(m, a, b);
-  RealArray(result, m, 16);
+  SetRealArray(result, m, 16);
 }
 
 VANTOR_BUILTIN_ARGS(F_Matrix_Transform_Vertex, 4) {
-  if (!IsArray(args[0])) {
+  if (!HoldsArray(args[0])) {
     Fatal("Illegal argument type");
     return;
   }
   // Elements past a short row are read as 0.
   float m[16] = {};
   const int32_t n = RowLength(args[0]);
-  ReadMatrix(args[0], m, n < 16 ? n : 16);
+  ReadMatrixArg(args[0], m, n < 16 ? n : 16);
   float x = Arg_GetFloat(args, 1), y = Arg_GetFloat(args, 2), z = Arg_GetFloat(args, 3);
   Matrix_TransformVertex(m, x, y, z);
   const float out[3] = {x, y, z};
-  RealArray(result, out, 3);
+  SetRealArray(result, out, 3);
 }
 
 VANTOR_BUILTIN(F_Frustum_Build) {
@@ -181,7 +181,7 @@ VANTOR_BUILTIN(F_Matrix_Stack_Push) {
     for (int32_t i = 0; i < 16; ++i) top[i] = previous[i];
     return;
   }
-  if (!IsArray(args[0])) {
+  if (!HoldsArray(args[0])) {
     Error_ShowRuntime("matrix_stack_push() - argument must be matrix", false);
     return;
   }
@@ -190,14 +190,14 @@ VANTOR_BUILTIN(F_Matrix_Stack_Push) {
     return;
   }
   float given[16];
-  ReadMatrix(args[0], given);
+  ReadMatrixArg(args[0], given);
   Matrix_Multiply(top, given, previous);
 }
 
 VANTOR_BUILTIN(F_Matrix_Stack_Pop) { MatrixStack_Pop(); }
 
 VANTOR_BUILTIN(F_Matrix_Stack_Set) {
-  if (argc != 1 || !IsArray(args[0])) {
+  if (argc != 1 || !HoldsArray(args[0])) {
     Error_ShowRuntime("matrix_stack_set() - expects matrix", false);
     return;
   }
@@ -205,38 +205,38 @@ VANTOR_BUILTIN(F_Matrix_Stack_Set) {
     Fatal("matrix_stack_set() - Illegal matrix");
     return;
   }
-  ReadMatrix(args[0], MatrixStack_Top());
+  ReadMatrixArg(args[0], MatrixStack_Top());
 }
 
 VANTOR_BUILTIN(F_Matrix_Stack_Clear) { MatrixStack_Clear(); }
-VANTOR_BUILTIN(F_Matrix_Stack_Top) { RealArray(result, MatrixStack_Top(), 16); }
+VANTOR_BUILTIN(F_Matrix_Stack_Top) { SetRealArray(result, MatrixStack_Top(), 16); }
 VANTOR_BUILTIN(F_Matrix_Stack_Is_Empty) { SValue_SetReal(result, MatrixStack.top == 0 ? 1 : 0); }
 
 namespace {
 template <int N>
-void Floats(SValue* args, float (&out)[N]) {
+void LeadingFloats(SValue* args, float (&out)[N]) {
   for (int32_t i = 0; i < N; ++i) out[i] = Arg_GetFloat(args, i);
 }
 }  // namespace
 
 VANTOR_BUILTIN_ARGS(F_D3D_Set_Projection, 9) {
   float a[9];
-  Floats(args, a);
+  LeadingFloats(args, a);
   GR_D3D_SetProjectionLookAt(a[0], a[1], a[2], a[3], a[4], a[5], a[6], a[7], a[8]);
 }
 VANTOR_BUILTIN_ARGS(F_D3D_Set_Projection_Ext, 13) {
   float a[13];
-  Floats(args, a);
+  LeadingFloats(args, a);
   GR_D3D_SetProjectionExt(a[0], a[1], a[2], a[3], a[4], a[5], a[6], a[7], a[8], a[9], a[10], a[11], a[12]);
 }
 VANTOR_BUILTIN_ARGS(F_D3D_Set_Projection_Ortho, 5) {
   float a[5];
-  Floats(args, a);
+  LeadingFloats(args, a);
   GR_D3D_SetProjectionOrtho(a[0], a[1], a[2], a[3], a[4]);
 }
 VANTOR_BUILTIN_ARGS(F_D3D_Set_Projection_Perspective, 5) {
   float a[5];
-  Floats(args, a);
+  LeadingFloats(args, a);
   GR_D3D_SetProjectionPerspective(a[0], a[1], a[2], a[3], a[4]);
 }
 
@@ -276,5 +276,5 @@ VANTOR_BUILTIN(F_D3D_Transform_Stack_Discard) { SValue_SetReal(result, GR_D3D_Tr
 VANTOR_BUILTIN_ARGS(F_D3D_Transform_Vertex, 3) {
   float v[3] = {Arg_GetFloat(args, 0), Arg_GetFloat(args, 1), Arg_GetFloat(args, 2)};
   GR_D3D_TransformVertex(&v[0], &v[1], &v[2]);
-  RealArray(result, v, 3);
+  SetRealArray(result, v, 3);
 }

@@ -17,7 +17,7 @@
 
 namespace {
 
-uint8_t* NewBlock(int32_t width, int32_t height, bool clear) {
+uint8_t* NewPixelBlock(int32_t width, int32_t height, bool clear) {
   return static_cast<uint8_t*>(
       MemoryManager::Alloc(uint64_t(width) * uint64_t(height) * 4, __FILE__, __LINE__, clear));
 }
@@ -26,7 +26,7 @@ bool HasGLTexture(const STexture* texture) { return texture->glTexture != kGLNon
 
 // glReadPixels of the bound framebuffer into a new block, GL rows as they come.
 uint8_t* ReadBound(int32_t x, int32_t y, int32_t width, int32_t height) {
-  uint8_t* block = NewBlock(width, height, true);
+  uint8_t* block = NewPixelBlock(width, height, true);
   gl.PixelStorei(GL_PACK_ALIGNMENT, 4);
   gl.ReadPixels(x, y, width, height, GL_RGBA, GL_UNSIGNED_BYTE, block);
   return block;
@@ -51,7 +51,7 @@ uint8_t* GR_ReadScreenPixels(int32_t areaWidth, int32_t areaHeight, int32_t x, i
   if (w < 1 || h < 1 || !GR_EnsureDevice()) return nullptr;
   Batch_Flush();
   uint8_t* flipped = ReadBound(sx, windowHeight - (h + sy), w, h);
-  uint8_t* block = NewBlock(w, h, false);
+  uint8_t* block = NewPixelBlock(w, h, false);
   const size_t row = size_t(w) * 4;
   for (int32_t i = 0; i < h; ++i) std::memcpy(block + row * size_t(i), flipped + row * size_t(h - 1 - i), row);
   MemoryManager::Free(flipped);
@@ -109,7 +109,7 @@ uint8_t* GR_ReadTexturePixels(STexture* texture, int32_t x, int32_t y, int32_t w
     const uint8_t* source = nullptr;
     if (!HasGLTexture(texture) || Texture_GlobalScale != 1) source = GLTexture_GetPixels(texture, decoded);
     if (source) {
-      uint8_t* block = NewBlock(width, height, false);
+      uint8_t* block = NewPixelBlock(width, height, false);
       const size_t row = size_t(width) * 4;
       for (int32_t i = 0; i < height; ++i) {
         std::memcpy(block + row * size_t(i), source + (size_t(y + i) * size_t(texture->width) + size_t(x)) * 4, row);

@@ -17,8 +17,8 @@ void PNG_WriteCallback(png_structp png, png_bytep bytes, png_size_t length) {
   if (FOpen_WriteBytes(bytes, 1, int32_t(length), file) != int32_t(length)) png_error(png, "write failed");
 }
 void FlushNothing(png_structp) {}
-[[noreturn]] void StopOnError(png_structp png, png_const_charp) { png_longjmp(png, 1); }
-void IgnoreWarning(png_structp, png_const_charp) {}
+[[noreturn]] void JumpOnWriteError(png_structp png, png_const_charp) { png_longjmp(png, 1); }
+void IgnoreWriteWarning(png_structp, png_const_charp) {}
 
 // The writing steps, each with the message of its stage on failure; the
 // stage lives outside so that it survives the error jump.
@@ -47,7 +47,7 @@ bool write_png_file(const char* name, const uint8_t* pixels, int32_t width, int3
   SFOpenFile* file = FOpen_Open(name, "wb");
   if (!file) return false;
   bool written = false;
-  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, StopOnError, IgnoreWarning);
+  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, JumpOnWriteError, IgnoreWriteWarning);
   png_infop info = png ? png_create_info_struct(png) : nullptr;
   if (!png) {
     DebugConsole->Output("[write_png_file] png_create_write_struct failed\n");

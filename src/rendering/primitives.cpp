@@ -21,7 +21,7 @@ constexpr int32_t kCircleCapacity = 65;
 int32_t CirclePrecision = 24;
 float CircleCos[kCircleCapacity], CircleSin[kCircleCapacity];
 
-uint32_t DrawColour() { return GraphicsDevice.drawColour; }
+uint32_t PenColour() { return GraphicsDevice.drawColour; }
 uint32_t WithDrawAlpha(uint32_t colour) { return Colour_WithAlpha(colour, GraphicsDevice.drawAlpha); }
 STexture* White() { return GraphicsDevice.whiteTexture; }
 
@@ -32,17 +32,17 @@ SVertex24* Alloc24(int32_t type, int32_t n) {
   return static_cast<SVertex24*>(Batch_AllocVertices(type, White(), 24, n));
 }
 
-void Put(SVertex16& v, float x, float y, uint32_t colour) { v = {x, y, GR_Depth, colour}; }
-void Put(SVertex24& v, float x, float y, uint32_t colour) { v = {x, y, GR_Depth, colour, 0, 0}; }
+void SetVertex(SVertex16& v, float x, float y, uint32_t colour) { v = {x, y, GR_Depth, colour}; }
+void SetVertex(SVertex24& v, float x, float y, uint32_t colour) { v = {x, y, GR_Depth, colour, 0, 0}; }
 
 // The far edge of a rectangle drawn by the colour forms: 0.01 more when whole.
 float FarEdge(float value) { return value == std::floor(value) ? value + kNudge : value; }
 
-void Lines(uint32_t c1, uint32_t c2, float x1, float y1, float x2, float y2) {
+void Segment(uint32_t c1, uint32_t c2, float x1, float y1, float x2, float y2) {
   SVertex16* v = Alloc16(PR_LINELIST, 2);
   if (!v) return;
-  Put(v[0], x1 + kNudge, y1 + kNudge, c1);
-  Put(v[1], x2 + kNudge, y2 + kNudge, c2);
+  SetVertex(v[0], x1 + kNudge, y1 + kNudge, c1);
+  SetVertex(v[1], x2 + kNudge, y2 + kNudge, c2);
 }
 
 void WideLine(uint32_t c1, uint32_t c2, float x1, float y1, float x2, float y2, float width) {
@@ -51,10 +51,10 @@ void WideLine(uint32_t c1, uint32_t c2, float x1, float y1, float x2, float y2, 
   const float h = width / 2, o = h * (y2 - y1) / length, e = h * (x2 - x1) / length;
   SVertex16* v = Alloc16(PR_TRIANGLEFAN, 4);
   if (!v) return;
-  Put(v[0], x1 + kNudge - o, y1 + kNudge + e, c1);
-  Put(v[1], x2 + kNudge - o, y2 + kNudge + e, c2);
-  Put(v[2], x2 + kNudge + o, y2 + kNudge - e, c2);
-  Put(v[3], x1 + kNudge + o, y1 + kNudge - e, c1);
+  SetVertex(v[0], x1 + kNudge - o, y1 + kNudge + e, c1);
+  SetVertex(v[1], x2 + kNudge - o, y2 + kNudge + e, c2);
+  SetVertex(v[2], x2 + kNudge + o, y2 + kNudge - e, c2);
+  SetVertex(v[3], x1 + kNudge + o, y1 + kNudge - e, c1);
 }
 
 void Triangle(uint32_t c1, uint32_t c2, uint32_t c3, bool outline, float x1, float y1, float x2, float y2, float x3,
@@ -64,19 +64,19 @@ void Triangle(uint32_t c1, uint32_t c2, uint32_t c3, bool outline, float x1, flo
   const int32_t n = outline ? 4 : 3;
   SVertex24* v = Alloc24(outline ? PR_LINESTRIP : PR_TRIANGLELIST, n);
   if (!v) return;
-  for (int32_t i = 0; i < n; ++i) Put(v[i], xs[i] + kNudge, ys[i] + kNudge, cs[i]);
+  for (int32_t i = 0; i < n; ++i) SetVertex(v[i], xs[i] + kNudge, ys[i] + kNudge, cs[i]);
 }
 
 // Six vertices covering (l, t) to (r + 1, b + 1).
 void FilledBox(uint32_t colour, float l, float t, float r, float b) {
   SVertex24* v = Alloc24(PR_TRIANGLELIST, 6);
   if (!v) return;
-  Put(v[0], l, t, colour);
-  Put(v[1], r + 1, t, colour);
-  Put(v[2], r + 1, b + 1, colour);
-  Put(v[3], r + 1, b + 1, colour);
-  Put(v[4], l, b + 1, colour);
-  Put(v[5], l, t, colour);
+  SetVertex(v[0], l, t, colour);
+  SetVertex(v[1], r + 1, t, colour);
+  SetVertex(v[2], r + 1, b + 1, colour);
+  SetVertex(v[3], r + 1, b + 1, colour);
+  SetVertex(v[4], l, b + 1, colour);
+  SetVertex(v[5], l, t, colour);
 }
 
 // The health bar's rectangles: a fan of five over the far edges + 1, or the
@@ -94,11 +94,11 @@ void BarBox(uint32_t colour, bool border, float x1, float y1, float x2, float y2
   bottom = FarEdge(bottom);
   SVertex24* v = Alloc24(border ? PR_LINESTRIP : PR_TRIANGLEFAN, 5);
   if (!v) return;
-  Put(v[0], left, top, colour);
-  Put(v[1], right, top, colour);
-  Put(v[2], right, bottom, colour);
-  Put(v[3], left, bottom, colour);
-  Put(v[4], left, top, colour);
+  SetVertex(v[0], left, top, colour);
+  SetVertex(v[1], right, top, colour);
+  SetVertex(v[2], right, bottom, colour);
+  SetVertex(v[3], left, bottom, colour);
+  SetVertex(v[4], left, top, colour);
 }
 
 struct SFreePrimitive {
@@ -111,15 +111,15 @@ struct SFreePrimitive {
   bool refused = false;
   SVertex24 vertices[kPrimitiveMaxVertices];
 };
-SFreePrimitive Shape;
+SFreePrimitive FreeShape;
 
 void AddVertex(float x, float y, uint32_t colour, float u, float v) {
-  if (Shape.count >= kPrimitiveMaxVertices) return;
-  if (Shape.hasEntry) {
-    u = (float(Shape.entry.sourceX) + u * float(Shape.entry.targetWidth)) / float(Shape.textureWidth);
-    v = (float(Shape.entry.sourceY) + v * float(Shape.entry.targetHeight)) / float(Shape.textureHeight);
+  if (FreeShape.count >= kPrimitiveMaxVertices) return;
+  if (FreeShape.hasEntry) {
+    u = (float(FreeShape.entry.sourceX) + u * float(FreeShape.entry.targetWidth)) / float(FreeShape.textureWidth);
+    v = (float(FreeShape.entry.sourceY) + v * float(FreeShape.entry.targetHeight)) / float(FreeShape.textureHeight);
   }
-  Shape.vertices[Shape.count++] = {x, y, GR_Depth, colour, u, v};
+  FreeShape.vertices[FreeShape.count++] = {x, y, GR_Depth, colour, u, v};
 }
 
 uint32_t VertexColour(uint32_t colour, float alpha) {
@@ -130,22 +130,22 @@ uint32_t VertexColour(uint32_t colour, float alpha) {
 
 void GR_DrawPoint(float x, float y) {
   SVertex16* v = Alloc16(PR_POINTLIST, 1);
-  if (v) Put(v[0], x + kNudge, y + kNudge, DrawColour());
+  if (v) SetVertex(v[0], x + kNudge, y + kNudge, PenColour());
 }
 
 void GR_DrawPointColour(uint32_t colour, float x, float y) {
   SVertex16* v = Alloc16(PR_POINTLIST, 1);
-  if (v) Put(v[0], x + kNudge, y + kNudge, WithDrawAlpha(colour));
+  if (v) SetVertex(v[0], x + kNudge, y + kNudge, WithDrawAlpha(colour));
 }
 
-void GR_DrawLine(float x1, float y1, float x2, float y2) { Lines(DrawColour(), DrawColour(), x1, y1, x2, y2); }
+void GR_DrawLine(float x1, float y1, float x2, float y2) { Segment(PenColour(), PenColour(), x1, y1, x2, y2); }
 
 void GR_DrawLineColour(uint32_t c1, uint32_t c2, float x1, float y1, float x2, float y2) {
-  Lines(WithDrawAlpha(c1), WithDrawAlpha(c2), x1, y1, x2, y2);
+  Segment(WithDrawAlpha(c1), WithDrawAlpha(c2), x1, y1, x2, y2);
 }
 
 void GR_DrawLineWidth(float x1, float y1, float x2, float y2, float width) {
-  WideLine(DrawColour(), DrawColour(), x1, y1, x2, y2, width);
+  WideLine(PenColour(), PenColour(), x1, y1, x2, y2, width);
 }
 
 void GR_DrawLineWidthColour(uint32_t c1, uint32_t c2, float x1, float y1, float x2, float y2, float width) {
@@ -153,7 +153,7 @@ void GR_DrawLineWidthColour(uint32_t c1, uint32_t c2, float x1, float y1, float 
 }
 
 void GR_DrawTriangle(bool outline, float x1, float y1, float x2, float y2, float x3, float y3) {
-  Triangle(DrawColour(), DrawColour(), DrawColour(), outline, x1, y1, x2, y2, x3, y3);
+  Triangle(PenColour(), PenColour(), PenColour(), outline, x1, y1, x2, y2, x3, y3);
 }
 
 void GR_DrawTriangleColour(uint32_t c1, uint32_t c2, uint32_t c3, bool outline, float x1, float y1, float x2,
@@ -163,7 +163,7 @@ void GR_DrawTriangleColour(uint32_t c1, uint32_t c2, uint32_t c3, bool outline, 
 
 void GR_DrawRectangle(bool outline, float x1, float y1, float x2, float y2) {
   const float l = std::min(x1, x2), r = std::max(x1, x2), t = std::min(y1, y2), b = std::max(y1, y2);
-  const uint32_t colour = DrawColour();
+  const uint32_t colour = PenColour();
   if (!outline) {
     FilledBox(colour, l, t, r, b);
     return;
@@ -171,18 +171,18 @@ void GR_DrawRectangle(bool outline, float x1, float y1, float x2, float y2) {
   const float L = l + kNudge, R = r + kNudge, T = t + kNudge, B = b + kNudge;
   SVertex24* v = Alloc24(PR_LINESTRIP, 5);
   if (v) {
-    Put(v[0], L, T, colour);
-    Put(v[1], R, T, colour);
-    Put(v[2], R, B, colour);
-    Put(v[3], L, B, colour);
-    Put(v[4], L, T, colour);
+    SetVertex(v[0], L, T, colour);
+    SetVertex(v[1], R, T, colour);
+    SetVertex(v[2], R, B, colour);
+    SetVertex(v[3], L, B, colour);
+    SetVertex(v[4], L, T, colour);
   }
   SVertex24* p = Alloc24(PR_POINTLIST, 4);
   if (p) {
-    Put(p[0], L, T, colour);
-    Put(p[1], R, T, colour);
-    Put(p[2], R, B, colour);
-    Put(p[3], L, B, colour);
+    SetVertex(p[0], L, T, colour);
+    SetVertex(p[1], R, T, colour);
+    SetVertex(p[2], R, B, colour);
+    SetVertex(p[3], L, B, colour);
   }
 }
 
@@ -200,11 +200,11 @@ void GR_DrawRectangleColour(uint32_t c1, uint32_t c2, uint32_t c3, uint32_t c4, 
   const uint32_t a = WithDrawAlpha(c1), b = WithDrawAlpha(c2), c = WithDrawAlpha(c3), d = WithDrawAlpha(c4);
   SVertex24* v = Alloc24(outline ? PR_LINESTRIP : PR_TRIANGLEFAN, 5);
   if (!v) return;
-  Put(v[0], left, top, a);
-  Put(v[1], right, top, b);
-  Put(v[2], right, bottom, c);
-  Put(v[3], left, bottom, d);
-  Put(v[4], left, top, a);
+  SetVertex(v[0], left, top, a);
+  SetVertex(v[1], right, top, b);
+  SetVertex(v[2], right, bottom, c);
+  SetVertex(v[3], left, bottom, d);
+  SetVertex(v[4], left, top, a);
 }
 
 void GR_SetCirclePrecision(int32_t n) {
@@ -233,20 +233,20 @@ void GR_DrawEllipseCore(uint32_t cc, uint32_t ce, bool outline, float x1, float 
   if (outline) {
     SVertex16* v = Alloc16(PR_LINESTRIP, n + 1);
     if (!v) return;
-    for (int32_t k = 0; k <= n; ++k) Put(v[k], CircleCos[k] * rx + cx, CircleSin[k] * ry + cy, ce);
+    for (int32_t k = 0; k <= n; ++k) SetVertex(v[k], CircleCos[k] * rx + cx, CircleSin[k] * ry + cy, ce);
     return;
   }
   SVertex16* v = Alloc16(PR_TRIANGLELIST, 3 * n);
   if (!v) return;
   for (int32_t k = 0; k < n; ++k) {
-    Put(v[3 * k], cx, cy, cc);
-    Put(v[3 * k + 1], CircleCos[k] * rx + cx, CircleSin[k] * ry + cy, ce);
-    Put(v[3 * k + 2], CircleCos[k + 1] * rx + cx, CircleSin[k + 1] * ry + cy, ce);
+    SetVertex(v[3 * k], cx, cy, cc);
+    SetVertex(v[3 * k + 1], CircleCos[k] * rx + cx, CircleSin[k] * ry + cy, ce);
+    SetVertex(v[3 * k + 2], CircleCos[k + 1] * rx + cx, CircleSin[k + 1] * ry + cy, ce);
   }
 }
 
 void GR_DrawCircle(bool outline, float x, float y, float r) {
-  GR_DrawEllipseCore(DrawColour(), DrawColour(), outline, x - r, y - r, x + r, y + r);
+  GR_DrawEllipseCore(PenColour(), PenColour(), outline, x - r, y - r, x + r, y + r);
 }
 
 void GR_DrawCircleColour(uint32_t c1, uint32_t c2, bool outline, float x, float y, float r) {
@@ -254,7 +254,7 @@ void GR_DrawCircleColour(uint32_t c1, uint32_t c2, bool outline, float x, float 
 }
 
 void GR_DrawEllipse(bool outline, float x1, float y1, float x2, float y2) {
-  GR_DrawEllipseCore(DrawColour(), DrawColour(), outline, x1, y1, x2, y2);
+  GR_DrawEllipseCore(PenColour(), PenColour(), outline, x1, y1, x2, y2);
 }
 
 void GR_DrawEllipseColour(uint32_t c1, uint32_t c2, bool outline, float x1, float y1, float x2, float y2) {
@@ -266,7 +266,7 @@ void GR_DrawRoundRectCore(uint32_t cc, uint32_t ce, bool outline, float x1, floa
   const int32_t n = CirclePrecision, q = n / 4;
   SVertex24* v = Alloc24(outline ? PR_LINESTRIP : PR_TRIANGLEFAN, n + 6);
   if (!v) return;
-  Put(v[0], (x1 + x2) / 2, (y1 + y2) / 2, cc);
+  SetVertex(v[0], (x1 + x2) / 2, (y1 + y2) / 2, cc);
   const float fx = std::min(std::fabs(x2 - x1), rx), mx = std::fabs(x2 - x1) - fx;
   const float fy = std::min(std::fabs(y2 - y1), ry), my = std::fabs(y2 - y1) - fy;
   const float R = x1 + x2 + mx, L = x1 + x2 - mx, B = y1 + y2 + my, T = y1 + y2 - my;
@@ -274,7 +274,7 @@ void GR_DrawRoundRectCore(uint32_t cc, uint32_t ce, bool outline, float x1, floa
   int32_t at = 1;
   for (int32_t arc = 0; arc < 4; ++arc) {
     for (int32_t k = arc * q; k <= (arc + 1) * q; ++k) {
-      Put(v[at++], (CircleCos[k] * fx + arcX[arc]) / 2, (CircleSin[k] * fy + arcY[arc]) / 2, ce);
+      SetVertex(v[at++], (CircleCos[k] * fx + arcX[arc]) / 2, (CircleSin[k] * fy + arcY[arc]) / 2, ce);
     }
   }
   v[at] = v[1];
@@ -282,7 +282,7 @@ void GR_DrawRoundRectCore(uint32_t cc, uint32_t ce, bool outline, float x1, floa
 }
 
 void GR_DrawRoundRect(bool outline, float x1, float y1, float x2, float y2, float rx, float ry) {
-  GR_DrawRoundRectCore(DrawColour(), DrawColour(), outline, std::min(x1, x2), std::min(y1, y2),
+  GR_DrawRoundRectCore(PenColour(), PenColour(), outline, std::min(x1, x2), std::min(y1, y2),
                        FarEdge(std::max(x1, x2)), FarEdge(std::max(y1, y2)), rx, ry);
 }
 
@@ -295,14 +295,14 @@ void GR_DrawRoundRectColour(uint32_t c1, uint32_t c2, bool outline, float x1, fl
 void GR_DrawArrow(float x1, float y1, float x2, float y2, float size) {
   const float length = std::sqrt((x2 - x1) * (x2 - x1) + (y2 - y1) * (y2 - y1));
   if (length == 0) return;
-  Lines(DrawColour(), DrawColour(), x1, y1, x2, y2);
+  Segment(PenColour(), PenColour(), x1, y1, x2, y2);
   const float s = std::min(length, size), a = s * (x2 - x1) / length, e = s * (y2 - y1) / length;
   constexpr float kThird = 0.33333334f;
   SVertex24* v = Alloc24(PR_TRIANGLELIST, 3);
   if (!v) return;
-  Put(v[0], x2 - a - e * kThird + kNudge, y2 - e + a * kThird + kNudge, DrawColour());
-  Put(v[1], x2 + kNudge, y2 + kNudge, DrawColour());
-  Put(v[2], x2 - a + e * kThird + kNudge, y2 - e - a * kThird + kNudge, DrawColour());
+  SetVertex(v[0], x2 - a - e * kThird + kNudge, y2 - e + a * kThird + kNudge, PenColour());
+  SetVertex(v[1], x2 + kNudge, y2 + kNudge, PenColour());
+  SetVertex(v[2], x2 - a + e * kThird + kNudge, y2 - e - a * kThird + kNudge, PenColour());
 }
 
 void GR_DrawButton(bool up, float x1, float y1, float x2, float y2) {
@@ -310,17 +310,17 @@ void GR_DrawButton(bool up, float x1, float y1, float x2, float y2) {
   const uint32_t upper = up ? white : grey, lower = up ? grey : white;
   SVertex24* v = Alloc24(PR_TRIANGLELIST, 3);
   if (v) {
-    Put(v[0], x1 + kNudge, y1 + kNudge, upper);
-    Put(v[1], x2 + kNudge, y1 + kNudge, upper);
-    Put(v[2], x1 + kNudge, y2 + kNudge, upper);
+    SetVertex(v[0], x1 + kNudge, y1 + kNudge, upper);
+    SetVertex(v[1], x2 + kNudge, y1 + kNudge, upper);
+    SetVertex(v[2], x1 + kNudge, y2 + kNudge, upper);
   }
   v = Alloc24(PR_TRIANGLELIST, 3);
   if (v) {
-    Put(v[0], x1 + kNudge, y2 + kNudge, lower);
-    Put(v[1], x2 + kNudge, y1 + kNudge, lower);
-    Put(v[2], x2 + kNudge, y2 + kNudge, lower);
+    SetVertex(v[0], x1 + kNudge, y2 + kNudge, lower);
+    SetVertex(v[1], x2 + kNudge, y1 + kNudge, lower);
+    SetVertex(v[2], x2 + kNudge, y2 + kNudge, lower);
   }
-  FilledBox(DrawColour(), std::min(x2 - 2, x1 + 2), std::min(y2 - 2, y1 + 2), std::max(x2 - 2, x1 + 2),
+  FilledBox(PenColour(), std::min(x2 - 2, x1 + 2), std::min(y2 - 2, y1 + 2), std::max(x2 - 2, x1 + 2),
             std::max(y2 - 2, y1 + 2));
 }
 
@@ -350,52 +350,52 @@ void GR_DrawLineStrip(const float* points, int32_t count) {
   if (count < 2) return;
   SVertex16* v = Alloc16(PR_LINESTRIP, count);
   if (!v) return;
-  for (int32_t i = 0; i < count; ++i) Put(v[i], points[2 * i] + kNudge, points[2 * i + 1] + kNudge, DrawColour());
+  for (int32_t i = 0; i < count; ++i) SetVertex(v[i], points[2 * i] + kNudge, points[2 * i + 1] + kNudge, PenColour());
 }
 
 bool GR_PrimitiveBegin(int32_t kind, int64_t texture) {
-  Shape.count = 0;
-  Shape.kind = kind;
-  Shape.texture = -1;
-  Shape.hasEntry = false;
-  Shape.refused = false;
+  FreeShape.count = 0;
+  FreeShape.kind = kind;
+  FreeShape.texture = -1;
+  FreeShape.hasEntry = false;
+  FreeShape.refused = false;
   if (texture == -1) return true;
   if (texture >= 0 && texture < INT32_MAX && Texture_Exists(int32_t(texture))) {
-    Shape.texture = int32_t(texture);
+    FreeShape.texture = int32_t(texture);
     return true;
   }
   if (uint8_t* bytes = TexturePageHandle_Entry(texture)) {
-    Shape.entry = TexturePageEntry_Read(bytes);
-    Shape.texture = Shape.entry.texture;
-    Shape.hasEntry = true;
-    const STexture* object = Texture_GetObject(Shape.texture);
-    Shape.textureWidth = object && object->width > 0 ? object->width : 1;
-    Shape.textureHeight = object && object->height > 0 ? object->height : 1;
+    FreeShape.entry = TexturePageEntry_Read(bytes);
+    FreeShape.texture = FreeShape.entry.texture;
+    FreeShape.hasEntry = true;
+    const STexture* object = Texture_GetObject(FreeShape.texture);
+    FreeShape.textureWidth = object && object->width > 0 ? object->width : 1;
+    FreeShape.textureHeight = object && object->height > 0 ? object->height : 1;
     return true;
   }
-  Shape.refused = true;
+  FreeShape.refused = true;
   Error_ShowRuntime("Illegal texture supplied.", true);
   return false;
 }
 
-void GR_PrimitiveVertex(float x, float y) { AddVertex(x, y, DrawColour(), 0, 0); }
+void GR_PrimitiveVertex(float x, float y) { AddVertex(x, y, PenColour(), 0, 0); }
 
 void GR_PrimitiveVertexColour(uint32_t colour, float x, float y, float alpha) {
   AddVertex(x, y, VertexColour(colour, alpha), 0, 0);
 }
 
-void GR_PrimitiveVertexTexture(float x, float y, float u, float v) { AddVertex(x, y, DrawColour(), u, v); }
+void GR_PrimitiveVertexTexture(float x, float y, float u, float v) { AddVertex(x, y, PenColour(), u, v); }
 
 void GR_PrimitiveVertexTextureColour(uint32_t colour, float x, float y, float u, float v, float alpha) {
   AddVertex(x, y, VertexColour(colour, alpha), u, v);
 }
 
 void GR_PrimitiveEnd() {
-  const int32_t count = Shape.count;
-  Shape.count = 0;
-  if (Shape.refused) return;
+  const int32_t count = FreeShape.count;
+  FreeShape.count = 0;
+  if (FreeShape.refused) return;
   int32_t needed;
-  switch (Shape.kind) {
+  switch (FreeShape.kind) {
     case PR_POINTLIST: needed = count; break;
     case PR_LINELIST: needed = count / 2; break;
     case PR_LINESTRIP: needed = count - 1; break;
@@ -405,6 +405,6 @@ void GR_PrimitiveEnd() {
     default: return;
   }
   if (needed < 1) return;
-  STexture* texture = Texture_GetObject(Shape.texture);
-  Batch_AddVertices(Shape.kind, texture, 24, Shape.vertices, count);
+  STexture* texture = Texture_GetObject(FreeShape.texture);
+  Batch_AddVertices(FreeShape.kind, texture, 24, FreeShape.vertices, count);
 }

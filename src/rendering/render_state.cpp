@@ -17,23 +17,23 @@ namespace {
 
 constexpr int32_t kSamplerCount = kTextureStages * SS_COUNT;
 
-uint32_t FloatBits(float f) {
+uint32_t FloatAsWord(float f) {
   uint32_t bits;
   std::memcpy(&bits, &f, 4);
   return bits;
 }
 
-float BitsFloat(int32_t bits) {
+float BitsAsFloat(int32_t bits) {
   float f;
   std::memcpy(&f, &bits, 4);
   return f;
 }
 
 const int32_t kRenderDefaults[RS_COUNT] = {
-    0, 0, 3, 2, 1, 0, 5, 6, 0, 4, 0, 5, 1, 0, 0, 0, 1, int32_t(FloatBits(0.0f)), int32_t(FloatBits(1.0f)), 0,
+    0, 0, 3, 2, 1, 0, 5, 6, 0, 4, 0, 5, 1, 0, 0, 0, 1, int32_t(FloatAsWord(0.0f)), int32_t(FloatAsWord(1.0f)), 0,
     0, 0, 0, 3, 15, 0, 1, 1, 1, 8, 0, -1, -1, 0, 5, 6};
-const int32_t kSamplerDefaults[SS_COUNT] = {1, 1, 0, 0, 1, int32_t(FloatBits(0.0f)), int32_t(FloatBits(16.0f)),
-                                            int32_t(FloatBits(0.0f)), 16, 2};
+const int32_t kSamplerDefaults[SS_COUNT] = {1, 1, 0, 0, 1, int32_t(FloatAsWord(0.0f)), int32_t(FloatAsWord(16.0f)),
+                                            int32_t(FloatAsWord(0.0f)), 16, 2};
 
 struct SStackEntry {
   int32_t render[RS_COUNT];
@@ -59,12 +59,12 @@ struct SState {
   float fogStart = 0, fogEnd = 1;
 };
 
-SState S;
+SState Tracked;
 
 void UpdateAnyDirty() {
-  bool any = S.dirtyRender != 0;
-  for (int32_t i = 0; i < kSamplerCount && !any; ++i) any = S.dirtySampler[i];
-  S.anyDirty = any;
+  bool any = Tracked.dirtyRender != 0;
+  for (int32_t i = 0; i < kSamplerCount && !any; ++i) any = Tracked.dirtySampler[i];
+  Tracked.anyDirty = any;
 }
 
 GLenum BlendFactor(int32_t v) {
@@ -96,107 +96,107 @@ void EnableGL(GLenum cap, bool on) {
 
 void CRenderStateManager::Init() {
   // Made again in place: a temporary of its size would touch as many pages of the stack.
-  new (&S) SState;
+  new (&Tracked) SState;
   // A restore below the bottom reads the bottom entry: a new run's is clear.
-  S.stack[0] = SStackEntry{};
-  std::memcpy(S.appliedRender, kRenderDefaults, sizeof kRenderDefaults);
-  std::memcpy(S.requestedRender, kRenderDefaults, sizeof kRenderDefaults);
+  Tracked.stack[0] = SStackEntry{};
+  std::memcpy(Tracked.appliedRender, kRenderDefaults, sizeof kRenderDefaults);
+  std::memcpy(Tracked.requestedRender, kRenderDefaults, sizeof kRenderDefaults);
   for (int32_t stage = 0; stage < kTextureStages; ++stage) {
-    std::memcpy(S.appliedSampler + stage * SS_COUNT, kSamplerDefaults, sizeof kSamplerDefaults);
-    std::memcpy(S.requestedSampler + stage * SS_COUNT, kSamplerDefaults, sizeof kSamplerDefaults);
+    std::memcpy(Tracked.appliedSampler + stage * SS_COUNT, kSamplerDefaults, sizeof kSamplerDefaults);
+    std::memcpy(Tracked.requestedSampler + stage * SS_COUNT, kSamplerDefaults, sizeof kSamplerDefaults);
   }
-  S.dirtyRender = (uint64_t(1) << RS_COUNT) - 1;
-  for (bool& dirty : S.dirtySampler) dirty = true;
-  S.anyDirty = true;
+  Tracked.dirtyRender = (uint64_t(1) << RS_COUNT) - 1;
+  for (bool& dirty : Tracked.dirtySampler) dirty = true;
+  Tracked.anyDirty = true;
   RenderShadow = SRenderShadow();
 }
 
 void CRenderStateManager::SetRenderState(int32_t id, int32_t value) {
-  if (id < 0 || id >= RS_COUNT || S.requestedRender[id] == value) return;
+  if (id < 0 || id >= RS_COUNT || Tracked.requestedRender[id] == value) return;
   const uint64_t bit = uint64_t(1) << id;
-  if (S.appliedRender[id] == value) {
-    S.dirtyRender &= ~bit;
+  if (Tracked.appliedRender[id] == value) {
+    Tracked.dirtyRender &= ~bit;
   } else {
-    S.dirtyRender |= bit;
+    Tracked.dirtyRender |= bit;
   }
-  S.requestedRender[id] = value;
+  Tracked.requestedRender[id] = value;
   UpdateAnyDirty();
 }
 
 void CRenderStateManager::SetSamplerState(int32_t stage, int32_t id, int32_t value) {
   if (stage < 0 || stage >= kTextureStages || id < 0 || id >= SS_COUNT) return;
   const int32_t index = stage * SS_COUNT + id;
-  if (S.requestedSampler[index] == value) return;
-  S.dirtySampler[index] = S.appliedSampler[index] != value;
-  S.requestedSampler[index] = value;
+  if (Tracked.requestedSampler[index] == value) return;
+  Tracked.dirtySampler[index] = Tracked.appliedSampler[index] != value;
+  Tracked.requestedSampler[index] = value;
   UpdateAnyDirty();
 }
 
 int32_t CRenderStateManager::GetRenderState(int32_t id) {
-  return id >= 0 && id < RS_COUNT ? S.requestedRender[id] : 0;
+  return id >= 0 && id < RS_COUNT ? Tracked.requestedRender[id] : 0;
 }
 
 int32_t CRenderStateManager::GetSamplerState(int32_t stage, int32_t id) {
   if (stage < 0 || stage >= kTextureStages || id < 0 || id >= SS_COUNT) return 0;
-  return S.requestedSampler[stage * SS_COUNT + id];
+  return Tracked.requestedSampler[stage * SS_COUNT + id];
 }
 
-void CRenderStateManager::SetRenderStateFloat(int32_t id, float value) { SetRenderState(id, int32_t(FloatBits(value))); }
-float CRenderStateManager::GetRenderStateFloat(int32_t id) { return BitsFloat(GetRenderState(id)); }
+void CRenderStateManager::SetRenderStateFloat(int32_t id, float value) { SetRenderState(id, int32_t(FloatAsWord(value))); }
+float CRenderStateManager::GetRenderStateFloat(int32_t id) { return BitsAsFloat(GetRenderState(id)); }
 
 void CRenderStateManager::SaveState() {
-  if (S.depth >= kStateStackSize) {
+  if (Tracked.depth >= kStateStackSize) {
     DebugConsole->Output("GPU state stack has run out of space\n");
     return;
   }
-  SStackEntry& entry = S.stack[S.depth++];
-  std::memcpy(entry.render, S.requestedRender, sizeof entry.render);
-  std::memcpy(entry.sampler, S.requestedSampler, sizeof entry.sampler);
+  SStackEntry& entry = Tracked.stack[Tracked.depth++];
+  std::memcpy(entry.render, Tracked.requestedRender, sizeof entry.render);
+  std::memcpy(entry.sampler, Tracked.requestedSampler, sizeof entry.sampler);
 }
 
 void CRenderStateManager::RestoreState() {
-  if (S.depth >= 1) {
-    --S.depth;
+  if (Tracked.depth >= 1) {
+    --Tracked.depth;
   } else {
     DebugConsole->Output("Attempting to drop below bottom of GPU state stack\n");
   }
-  const SStackEntry& entry = S.stack[S.depth];
+  const SStackEntry& entry = Tracked.stack[Tracked.depth];
   for (int32_t id = 0; id < RS_COUNT; ++id) SetRenderState(id, entry.render[id]);
   for (int32_t index = 0; index < kSamplerCount; ++index) {
     SetSamplerState(index / SS_COUNT, index % SS_COUNT, entry.sampler[index]);
   }
 }
 
-int32_t CRenderStateManager::StackDepth() { return S.depth; }
+int32_t CRenderStateManager::StackDepth() { return Tracked.depth; }
 
 void CRenderStateManager::Flush() {
-  for (int32_t id = 0; id < RS_COUNT && S.dirtyRender; ++id) {
-    if (!(S.dirtyRender & (uint64_t(1) << id))) continue;
-    S.appliedRender[id] = S.requestedRender[id];
-    RenderState_ApplyGL(id, S.requestedRender[id]);
+  for (int32_t id = 0; id < RS_COUNT && Tracked.dirtyRender; ++id) {
+    if (!(Tracked.dirtyRender & (uint64_t(1) << id))) continue;
+    Tracked.appliedRender[id] = Tracked.requestedRender[id];
+    RenderState_ApplyGL(id, Tracked.requestedRender[id]);
   }
-  S.dirtyRender = 0;
+  Tracked.dirtyRender = 0;
   for (int32_t index = 0; index < kSamplerCount; ++index) {
-    if (!S.dirtySampler[index]) continue;
-    S.appliedSampler[index] = S.requestedSampler[index];
-    SamplerState_ApplyGL(index / SS_COUNT, index % SS_COUNT, S.requestedSampler[index]);
-    S.dirtySampler[index] = false;
+    if (!Tracked.dirtySampler[index]) continue;
+    Tracked.appliedSampler[index] = Tracked.requestedSampler[index];
+    SamplerState_ApplyGL(index / SS_COUNT, index % SS_COUNT, Tracked.requestedSampler[index]);
+    Tracked.dirtySampler[index] = false;
   }
-  S.anyDirty = false;
+  Tracked.anyDirty = false;
 }
 
 void CRenderStateManager::ApplyAll() {
-  S.dirtyRender = (uint64_t(1) << RS_COUNT) - 1;
-  for (int32_t id = 0; id < SS_COUNT; ++id) S.dirtySampler[id] = true;
-  S.anyDirty = true;
+  Tracked.dirtyRender = (uint64_t(1) << RS_COUNT) - 1;
+  for (int32_t id = 0; id < SS_COUNT; ++id) Tracked.dirtySampler[id] = true;
+  Tracked.anyDirty = true;
   Flush();
 }
 
-bool CRenderStateManager::AnyDirty() { return S.anyDirty; }
-bool CRenderStateManager::HiddenFlag() { return S.hidden; }
+bool CRenderStateManager::AnyDirty() { return Tracked.anyDirty; }
+bool CRenderStateManager::HiddenFlag() { return Tracked.hidden; }
 
 int32_t RenderState_PlainQuadMode() {
-  const int32_t* r = S.requestedRender;
+  const int32_t* r = Tracked.requestedRender;
   if (r[RS_COLORWRITEENABLE] != 15 || r[RS_ZENABLE] != 0 || r[RS_ALPHATESTENABLE] != 0 || r[RS_FOGENABLE] != 0 ||
       r[RS_LIGHTING] != 0 || r[RS_STENCILENABLE] != 0 || r[RS_CULLMODE] != 0) {
     return 0;
@@ -221,13 +221,13 @@ void RenderState_ApplyGL(int32_t id, int32_t value) {
       RenderShadow.fogColour[2] = float((value >> 16) & 0xFF) / 255;
       RenderShadow.fogColour[3] = 1.0f;
       break;
-    case RS_FOGSTART: RenderShadow.fogStart = BitsFloat(value); break;
-    case RS_FOGEND: RenderShadow.fogEnd = BitsFloat(value); break;
+    case RS_FOGSTART: RenderShadow.fogStart = BitsAsFloat(value); break;
+    case RS_FOGEND: RenderShadow.fogEnd = BitsAsFloat(value); break;
     case RS_LIGHTING: RenderShadow.lighting = value != 0; break;
     default: break;
   }
   if (!GraphicsDevice.glReady) return;
-  const int32_t* applied = S.appliedRender;
+  const int32_t* applied = Tracked.appliedRender;
   switch (id) {
     case RS_ZENABLE: EnableGL(GL_DEPTH_TEST, value != 0); break;
     case RS_ZWRITEENABLE: gl.DepthMask(value != 0); break;
@@ -276,8 +276,8 @@ void SamplerState_ApplyGL(int32_t stage, int32_t id, int32_t value) {
   if (GraphicsDevice.glReady) GLTexture_SetActiveStage(stage);
 }
 
-void GR_D3D_SetPerspective(bool on) { S.perspective = on; }
-bool GR_D3D_GetPerspective() { return S.perspective; }
+void GR_D3D_SetPerspective(bool on) { Tracked.perspective = on; }
+bool GR_D3D_GetPerspective() { return Tracked.perspective; }
 
 void GR_D3D_SetBlendModeExt(int32_t src, int32_t dst) {
   CRenderStateManager::SetRenderState(RS_SRCBLEND, src);
@@ -303,7 +303,7 @@ void GR_D3D_SetColourWriteEnable(bool red, bool green, bool blue, bool alpha) {
 void GR_D3D_SetCulling(bool on) { CRenderStateManager::SetRenderState(RS_CULLMODE, on ? 2 : 0); }
 
 void GR_D3D_SetHidden(bool on) {
-  S.hidden = on;
+  Tracked.hidden = on;
   CRenderStateManager::SetRenderState(RS_ZENABLE, on && GR_3DMode ? 1 : 0);
 }
 
@@ -311,10 +311,10 @@ void GR_D3D_SetLighting(bool on) { CRenderStateManager::SetRenderState(RS_LIGHTI
 void GR_D3D_SetShading(bool smooth) { CRenderStateManager::SetRenderState(RS_SHADEMODE, smooth ? 2 : 1); }
 
 void GR_D3D_SetFog(bool on, uint32_t colour, int32_t start, int32_t end) {
-  S.fogOn = on;
-  S.fogColour = (colour & 0xFFFFFF) | 0xFF000000u;
-  S.fogStart = float(start);
-  S.fogEnd = float(end);
+  Tracked.fogOn = on;
+  Tracked.fogColour = (colour & 0xFFFFFF) | 0xFF000000u;
+  Tracked.fogStart = float(start);
+  Tracked.fogEnd = float(end);
   const int32_t kind = GR_D3D_GetFogMode();
   if (!on || (kind != 1 && kind != 2)) {
     CRenderStateManager::SetRenderState(RS_FOGENABLE, 0);
@@ -327,9 +327,9 @@ void GR_D3D_SetFog(bool on, uint32_t colour, int32_t start, int32_t end) {
   } else {
     CRenderStateManager::SetRenderState(RS_FOGTABLEMODE, 3);
   }
-  CRenderStateManager::SetRenderState(RS_FOGCOLOR, int32_t(S.fogColour));
-  CRenderStateManager::SetRenderStateFloat(RS_FOGSTART, S.fogStart);
-  CRenderStateManager::SetRenderStateFloat(RS_FOGEND, S.fogEnd);
+  CRenderStateManager::SetRenderState(RS_FOGCOLOR, int32_t(Tracked.fogColour));
+  CRenderStateManager::SetRenderStateFloat(RS_FOGSTART, Tracked.fogStart);
+  CRenderStateManager::SetRenderStateFloat(RS_FOGEND, Tracked.fogEnd);
 }
 
 void GR_D3D_SetZWriteEnable(bool on) { CRenderStateManager::SetRenderState(RS_ZWRITEENABLE, on ? 1 : 0); }
@@ -344,7 +344,7 @@ int32_t GR_D3D_GetAlphaTestRef() { return CRenderStateManager::GetRenderState(RS
 
 void GR_D3D_SetTexInterpolationExt(int32_t stage, bool on) {
   if (stage < 0 || stage >= kTextureStages) return;
-  S.interpolate[stage] = on;
+  Tracked.interpolate[stage] = on;
   CRenderStateManager::SetSamplerState(stage, SS_MAGFILTER, on ? 1 : 0);
   CRenderStateManager::SetSamplerState(stage, SS_MINFILTER, on ? 1 : 0);
 }
@@ -353,11 +353,11 @@ void GR_D3D_SetTexInterpolation(bool on) {
   for (int32_t stage = 0; stage < kTextureStages; ++stage) GR_D3D_SetTexInterpolationExt(stage, on);
 }
 
-bool GR_D3D_GetTexInterpolation() { return S.interpolate[0] != 0; }
+bool GR_D3D_GetTexInterpolation() { return Tracked.interpolate[0] != 0; }
 
 void GR_D3D_SetTexRepeatExt(int32_t stage, bool on) {
   if (stage < 0 || stage >= kTextureStages) return;
-  S.repeat[stage] = on;
+  Tracked.repeat[stage] = on;
   CRenderStateManager::SetSamplerState(stage, SS_ADDRESSU, on ? 0 : 1);
   CRenderStateManager::SetSamplerState(stage, SS_ADDRESSV, on ? 0 : 1);
 }
@@ -366,7 +366,7 @@ void GR_D3D_SetTexRepeat(bool on) {
   for (int32_t stage = 0; stage < kTextureStages; ++stage) GR_D3D_SetTexRepeatExt(stage, on);
 }
 
-bool GR_D3D_GetTexRepeat() { return S.repeat[0] != 0; }
+bool GR_D3D_GetTexRepeat() { return Tracked.repeat[0] != 0; }
 
 void GR_D3D_SetTextureBlending(int32_t value) {
   Batch_Flush();
@@ -377,13 +377,13 @@ void GR_D3D_ResetRenderState() {
   if (!GR_DeviceUsable()) return;
   GLTexture_BaseStage = 0;
   CRenderStateManager::SetRenderState(RS_ALPHABLENDENABLE, 1);
-  CRenderStateManager::SetRenderState(RS_ZENABLE, S.hidden && GR_3DMode ? 1 : 0);
-  GR_D3D_SetFog(S.fogOn, S.fogColour, int32_t(S.fogStart), int32_t(S.fogEnd));
+  CRenderStateManager::SetRenderState(RS_ZENABLE, Tracked.hidden && GR_3DMode ? 1 : 0);
+  GR_D3D_SetFog(Tracked.fogOn, Tracked.fogColour, int32_t(Tracked.fogStart), int32_t(Tracked.fogEnd));
   GLTexture_SetStage(GLTexture_BaseStage, nullptr);
   GR_D3D_SetTexInterpolation(GraphicsDevice.interpolateDefault);
   Batch_Flush();
   GLTexture_SetBlending();
-  GR_D3D_SetTexRepeat(S.repeat[0] != 0);
+  GR_D3D_SetTexRepeat(Tracked.repeat[0] != 0);
   CRenderStateManager::ApplyAll();
 }
 

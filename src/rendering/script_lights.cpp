@@ -7,7 +7,7 @@
 SScriptLights ScriptLights;
 
 namespace {
-void SetColour(int32_t index, uint32_t colour) {
+void SetLightColour(int32_t index, uint32_t colour) {
   float* c = ScriptLights.colour[index];
   c[0] = float(colour & 0xFF) * 0.003921569f;
   c[1] = float((colour >> 8) & 0xFF) * 0.003921569f;
@@ -34,7 +34,7 @@ void ScriptLight_DefineDirection(int32_t index, float dx, float dy, float dz, ui
   dz *= s;
   Set4(ScriptLights.direction[index], -dx, -dy, -dz, 1.0f);
   Set4(ScriptLights.positionRange[index], 0, 0, 0, 0);
-  SetColour(index, colour);
+  SetLightColour(index, colour);
   ScriptLights.kind[index] = 0;
   Light_DefineDirection(index, colour | 0xFF000000u, dx, dy, dz);
 }
@@ -42,7 +42,7 @@ void ScriptLight_DefineDirection(int32_t index, float dx, float dy, float dz, ui
 void ScriptLight_DefinePoint(int32_t index, float x, float y, float z, float range, uint32_t colour) {
   Set4(ScriptLights.direction[index], 0, 0, 0, 0);
   Set4(ScriptLights.positionRange[index], x, y, z, range);
-  SetColour(index, colour);
+  SetLightColour(index, colour);
   ScriptLights.kind[index] = 1;
   Light_DefinePoint(index, colour | 0xFF000000u, x, y, z, range);
 }

@@ -45,7 +45,7 @@ const SRefArrayRow* ArrayRow(SValue* args, int index) {
   return &v.pRefArray->rows[0];
 }
 
-bool IsNumber(const SValue& v) {
+bool IsNumberValue(const SValue& v) {
   const uint32_t kind = SValue_Kind(v);
   return kind == VALUE_REAL || kind == VALUE_INT32 || kind == VALUE_INT64 || kind == VALUE_BOOL;
 }
@@ -138,7 +138,7 @@ VANTOR_BUILTIN(F_SHADER_Set_Uniform_F_Array) {
   ApplyPendingFirst();
   std::vector<float> values(size_t(row->length));
   for (int32_t i = 0; i < row->length; ++i) {
-    if (!IsNumber(row->items[i])) {
+    if (!IsNumberValue(row->items[i])) {
       Error_ShowRuntime("Illegal argument type", false);
       return;
     }

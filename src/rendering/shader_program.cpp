@@ -159,7 +159,7 @@ void BindAttributes(SShaderProgram& p, int32_t count, const char* const* names) 
   }
 }
 
-bool Link(SShaderProgram& p, std::string* error, int32_t* failedStage, int32_t count, const char* const* names) {
+bool LinkShaders(SShaderProgram& p, std::string* error, int32_t* failedStage, int32_t count, const char* const* names) {
   p.vertexShader = CompileGL(GL_VERTEX_SHADER, p.vertexSource, error);
   if (!p.vertexShader) {
     if (failedStage) *failedStage = 0;
@@ -212,7 +212,7 @@ int32_t ShaderProgram_Add(const char* vertexSource, const char* fragmentSource, 
   auto program = std::make_unique<SShaderProgram>();
   program->vertexSource = vertexSource;
   program->fragmentSource = fragmentSource;
-  if (!Link(*program, error, failedStage, attributeCount, attributeNames)) {
+  if (!LinkShaders(*program, error, failedStage, attributeCount, attributeNames)) {
     DeleteGL(*program);
     return -1;
   }
@@ -225,7 +225,7 @@ int32_t ShaderProgram_Count() { return int32_t(Programs.size()); }
 
 void ShaderProgram_CompileAll() {
   for (auto& program : Programs) {
-    if (program && program->glProgram == 0xFFFFFFFFu && !Link(*program, nullptr, nullptr, 0, nullptr)) {
+    if (program && program->glProgram == 0xFFFFFFFFu && !LinkShaders(*program, nullptr, nullptr, 0, nullptr)) {
       DeleteGL(*program);
     }
   }

@@ -42,13 +42,13 @@ uint32_t AlphaRounded(float alpha) {
   return product >= 255.0f ? 255u : uint32_t(std::max(0L, std::min(255L, lrintf(product))));
 }
 
-uint32_t Colour(uint32_t colour, uint32_t alpha) { return alpha << 24 | (colour & 0xFFFFFFu); }
+uint32_t WithAlpha(uint32_t colour, uint32_t alpha) { return alpha << 24 | (colour & 0xFFFFFFu); }
 
 uint32_t WhiteWithDrawAlpha() { return (GraphicsDevice.drawAlpha & 0xFFu) << 24 | 0xFFFFFFu; }
 
 // The corners (offsets dx, dy from the pivot) placed around (x, y), rotated
 // when |angle| reaches the threshold.
-void Place(SPoint (&corners)[4], float x, float y, float angle, float threshold) {
+void PlaceCorners(SPoint (&corners)[4], float x, float y, float angle, float threshold) {
   if (std::fabs(angle) >= threshold) {
     const float c = std::cos(angle), s = std::sin(angle);
     for (SPoint& p : corners) {
@@ -180,8 +180,8 @@ int32_t Texture_DrawExt(int32_t id, uint32_t colour, float xorig, float yorig, f
   const float w = t->width, h = t->height;
   SPoint p[4];
   Offsets(p, -xorig * xscale, -yorig * yscale, (w - xorig) * xscale, (h - yorig) * yscale);
-  Place(p, x, y, angle, 0.001f);
-  EmitQuad(t->texture, p, Colour(colour, AlphaTruncated(alpha)), 0, 0, w * t->invWidth, h * t->invHeight,
+  PlaceCorners(p, x, y, angle, 0.001f);
+  EmitQuad(t->texture, p, WithAlpha(colour, AlphaTruncated(alpha)), 0, 0, w * t->invWidth, h * t->invHeight,
            kCommonOrder, nullptr);
   return 1;
 }
@@ -192,8 +192,8 @@ int32_t Texture_DrawPart(int32_t id, uint32_t colour, float left, float top, flo
   if (!t) return 0;
   SPoint p[4];
   Offsets(p, 0, 0, width * xscale, height * yscale);
-  Place(p, x, y, angle, 0.001f);
-  EmitQuad(t->texture, p, Colour(colour, AlphaTruncated(alpha)), left * t->invWidth, top * t->invHeight,
+  PlaceCorners(p, x, y, angle, 0.001f);
+  EmitQuad(t->texture, p, WithAlpha(colour, AlphaTruncated(alpha)), left * t->invWidth, top * t->invHeight,
            (left + width) * t->invWidth, (top + height) * t->invHeight, kCommonOrder, nullptr);
   return 1;
 }
@@ -205,9 +205,9 @@ int32_t Texture_DrawGeneral(int32_t id, uint32_t c1, uint32_t c2, uint32_t c3, u
   if (!t) return 0;
   SPoint p[4];
   Offsets(p, 0, 0, width * xscale, height * yscale);
-  Place(p, x, y, angle, 0.0001f);
+  PlaceCorners(p, x, y, angle, 0.0001f);
   const uint32_t a = AlphaTruncated(alpha);
-  const uint32_t colours[4] = {Colour(c1, a), Colour(c2, a), Colour(c3, a), Colour(c4, a)};
+  const uint32_t colours[4] = {WithAlpha(c1, a), WithAlpha(c2, a), WithAlpha(c3, a), WithAlpha(c4, a)};
   EmitQuad(t->texture, p, colours, left * t->invWidth, top * t->invHeight, (left + width) * t->invWidth,
            (top + height) * t->invHeight, kCommonOrder, nullptr);
   return 1;
@@ -233,7 +233,7 @@ int32_t Texture_DrawTiled(int32_t id, bool htiled, bool vtiled, uint32_t colour,
   const float right = areaLeft + areaWidth, bottom = areaTop + areaHeight;
   const int32_t sx = start(x, htiled, tw, areaLeft), sy = start(y, vtiled, th, areaTop);
   if (float(sx) >= right || float(sy) >= bottom) return 1;
-  const uint32_t c = Colour(colour, AlphaRounded(alpha));
+  const uint32_t c = WithAlpha(colour, AlphaRounded(alpha));
   const float w = t->width, h = t->height;
   const float u1 = w * t->invWidth, v1 = h * t->invHeight;
   for (int32_t cy = sy; float(cy) < bottom; cy += th) {
@@ -260,7 +260,7 @@ int32_t TexturePage_DrawSimple(uint8_t* entry, float x, float y) {
   const STexturePageEntry& e = page.e;
   SPoint p[4];
   Offsets(p, e.targetX, e.targetY, e.targetX + e.targetWidth, e.targetY + e.targetHeight);
-  Place(p, x, y, 0, 1);
+  PlaceCorners(p, x, y, 0, 1);
   float u0, v0, u1, v1;
   SourceUVs(page, u0, v0, u1, v1);
   EmitQuad(page.texture->texture, p, WhiteWithDrawAlpha(), u0, v0, u1, v1, kCommonOrder, kCommonIds);
@@ -274,7 +274,7 @@ int32_t TexturePage_DrawPos(uint8_t* entry, uint32_t colour, float x1, float y1,
   const SPoint p[4] = {{x1, y1}, {x2, y2}, {x3, y3}, {x4, y4}};
   float u0, v0, u1, v1;
   SourceUVs(page, u0, v0, u1, v1);
-  EmitQuad(page.texture->texture, p, Colour(colour, AlphaTruncated(alpha)), u0, v0, u1, v1, kCommonOrder,
+  EmitQuad(page.texture->texture, p, WithAlpha(colour, AlphaTruncated(alpha)), u0, v0, u1, v1, kCommonOrder,
            kCommonIds);
   return 1;
 }
@@ -288,10 +288,10 @@ int32_t TexturePage_DrawExt(uint8_t* entry, uint32_t colour, float xorig, float 
   SPoint p[4];
   Offsets(p, (float(e.targetX) - xorig) * xscale, (float(e.targetY) - yorig) * yscale,
           (float(e.targetX + e.targetWidth) - xorig) * xscale, (float(e.targetY + e.targetHeight) - yorig) * yscale);
-  Place(p, x, y, angle, 0.001f);
+  PlaceCorners(p, x, y, angle, 0.001f);
   float u0, v0, u1, v1;
   SourceUVs(page, u0, v0, u1, v1);
-  EmitQuad(page.texture->texture, p, Colour(colour, AlphaTruncated(alpha)), u0, v0, u1, v1, kCommonOrder,
+  EmitQuad(page.texture->texture, p, WithAlpha(colour, AlphaTruncated(alpha)), u0, v0, u1, v1, kCommonOrder,
            kCommonIds);
   return 1;
 }
@@ -307,10 +307,10 @@ int32_t TexturePage_DrawPart(uint8_t* entry, uint32_t colour, float left, float 
   if (w <= 0 || h <= 0) return 1;
   SPoint p[4];
   Offsets(p, 0, 0, w * xscale, h * yscale);
-  Place(p, x, y, angle, 0.001f);
+  PlaceCorners(p, x, y, angle, 0.001f);
   const float rx = float(e.sourceWidth) / float(e.targetWidth), ry = float(e.sourceHeight) / float(e.targetHeight);
   const STextureEntry& t = *page.texture;
-  EmitQuad(t.texture, p, Colour(colour, AlphaTruncated(alpha)), (float(e.sourceX) + left * rx) * t.invWidth,
+  EmitQuad(t.texture, p, WithAlpha(colour, AlphaTruncated(alpha)), (float(e.sourceX) + left * rx) * t.invWidth,
            (float(e.sourceY) + top * ry) * t.invHeight, (float(e.sourceX) + (left + w) * rx) * t.invWidth,
            (float(e.sourceY) + (top + h) * ry) * t.invHeight, kPartOrder, kCommonIds);
   return 1;
@@ -326,9 +326,9 @@ int32_t TexturePage_DrawGeneral(uint8_t* entry, uint32_t c1, uint32_t c2, uint32
   const float w = std::min(width, float(e.targetWidth)), h = std::min(height, float(e.targetHeight));
   SPoint p[4];
   Offsets(p, 0, 0, w * xscale, h * yscale);
-  Place(p, x, y, angle, 0.0001f);
+  PlaceCorners(p, x, y, angle, 0.0001f);
   const uint32_t a = AlphaRounded(alpha);
-  const uint32_t colours[4] = {Colour(c1, a), Colour(c2, a), Colour(c3, a), Colour(c4, a)};
+  const uint32_t colours[4] = {WithAlpha(c1, a), WithAlpha(c2, a), WithAlpha(c3, a), WithAlpha(c4, a)};
   const STextureEntry& t = *page.texture;
   EmitQuad(t.texture, p, colours, (float(e.sourceX) + left) * t.invWidth, (float(e.sourceY) + top) * t.invHeight,
            (float(e.sourceX) + left + w) * t.invWidth, (float(e.sourceY) + top + h) * t.invHeight, kPartOrder,
@@ -358,7 +358,7 @@ int32_t TexturePage_DrawTiled(uint8_t* entry, bool htiled, bool vtiled, uint32_t
   if (columns <= 0 || rows <= 0) return 1;
   float u0, v0, u1, v1;
   SourceUVs(page, u0, v0, u1, v1);
-  const uint32_t c = Colour(colour, AlphaTruncated(alpha));
+  const uint32_t c = WithAlpha(colour, AlphaTruncated(alpha));
   const uint32_t colours[4] = {c, c, c, c};
   const float left = float(e.targetX) * xscale, top = float(e.targetY) * yscale;
   const float right = float(e.targetX + e.targetWidth) * xscale, bottom = float(e.targetY + e.targetHeight) * yscale;

@@ -14,7 +14,7 @@ namespace {
 std::vector<STexturePage> g_Pages;
 std::vector<SEmbeddedImage> g_Embedded;
 
-uint32_t ReadU32(const uint8_t* at) {
+uint32_t LoadU32(const uint8_t* at) {
   uint32_t value;
   std::memcpy(&value, at, 4);
   return value;
@@ -88,8 +88,8 @@ bool TextureImage_ReadHeader(const uint8_t* data, size_t available, STextureImag
       DebugConsole->Output("Texture page: the RAW header is cut short\n");
       return false;
     }
-    const uint32_t width = ReadU32(data + 4), height = ReadU32(data + 8);
-    info.rawFormat = int32_t(ReadU32(data + 12));
+    const uint32_t width = LoadU32(data + 4), height = LoadU32(data + 8);
+    info.rawFormat = int32_t(LoadU32(data + 12));
     const uint64_t bytes = uint64_t(width) * height * (info.rawFormat == 1 ? 2 : 4);
     if (width > kImageMaxSide || height > kImageMaxSide || bytes > available - kRawHeaderSize) {
       DebugConsole->Output("Texture page: a RAW image of %u x %u needs more data than the file holds\n", width, height);
@@ -101,7 +101,7 @@ bool TextureImage_ReadHeader(const uint8_t* data, size_t available, STextureImag
   }
   if (available >= kPvrHeaderSize && std::memcmp(data + 44, "PVR!", 4) == 0) {
     info.kind = ETextureImageKind::kPvr;
-    const uint32_t height = ReadU32(data + 4), width = ReadU32(data + 8);
+    const uint32_t height = LoadU32(data + 4), width = LoadU32(data + 8);
     const uint64_t bytes = uint64_t(width) * height / 2;
     if (width > kImageMaxSide || height > kImageMaxSide || bytes > available - kPvrHeaderSize) {
       DebugConsole->Output("Texture page: a PVR image of %u x %u needs more data than the file holds\n", width, height);

@@ -32,7 +32,7 @@ int32_t Allocate() {
   return int32_t(g_Table.size() - 1);
 }
 
-float Inverse(int32_t size) { return size > 0 ? 1.0f / float(size) : 1.0f; }
+float InverseSize(int32_t size) { return size > 0 ? 1.0f / float(size) : 1.0f; }
 
 // Entry of a new id for an object (null: the creation failed).
 int32_t Enter(STexture* texture, int32_t width, int32_t height, int32_t sizeWidth, int32_t sizeHeight) {
@@ -42,8 +42,8 @@ int32_t Enter(STexture* texture, int32_t width, int32_t height, int32_t sizeWidt
   entry.width = int16_t(width);
   entry.height = int16_t(height);
   if (texture) {
-    entry.invWidth = Inverse(sizeWidth);
-    entry.invHeight = Inverse(sizeHeight);
+    entry.invWidth = InverseSize(sizeWidth);
+    entry.invHeight = InverseSize(sizeHeight);
   }
   return id;
 }

@@ -21,7 +21,7 @@
 
 namespace {
 
-void Fatal(const char* text) { Error_ShowRuntime(text, true); }
+void ShowFatal(const char* text) { Error_ShowRuntime(text, true); }
 
 // The element writers: usage (0 any) and type, and the bytes to store.
 struct SElementBytes {
@@ -52,7 +52,7 @@ uint32_t ArgbWord(SValue* args) {
   return (v & 0xFF00FF00u) | ((v & 0xFFu) << 16) | ((v >> 16) & 0xFFu);
 }
 
-SElementBytes ValuesOf(int32_t kind, SValue* args) {
+SElementBytes ElementBytesOf(int32_t kind, SValue* args) {
   SElementBytes e;
   switch (kind) {
     case 0: case 6: case 7: e.Floats(args, 1, 2); break;     // position, texcoord, float2
@@ -74,7 +74,7 @@ struct SWriter {
   int argc;
   int32_t usage, type;
 };
-// Indexed by the kind ValuesOf takes.
+// Indexed by the kind ElementBytesOf takes.
 const SWriter kWriters[] = {
     {3, USAGE_POSITION, VT_FLOAT2}, {4, USAGE_POSITION, VT_FLOAT3}, {3, USAGE_COLOUR, VT_COLOUR},
     {2, USAGE_COLOUR, VT_COLOUR},   {2, 0, VT_FLOAT1},              {4, USAGE_NORMAL, VT_FLOAT3},
@@ -86,28 +86,28 @@ void WriteChecked(int32_t kind, SValue& result, int argc, SValue* args) {
   SValue_SetReal(result, 0);
   const SWriter& w = kWriters[kind];
   if (argc != w.argc) {
-    Fatal("VERTEX BUILDER: Illegal argument count");
+    ShowFatal("VERTEX BUILDER: Illegal argument count");
     return;
   }
   SVertexBuffer* vb = VertexBuffer_Get(Arg_GetInt32(args, 0));
   if (!vb || vb->frozen) {
-    Fatal("VERTEX BUILDER: Illegal vertex buffer specified.");
+    ShowFatal("VERTEX BUILDER: Illegal vertex buffer specified.");
     return;
   }
   if (vb->buildingFormat == -1) {
-    Fatal("VERTEX BUILDER: Must use vertex_begin() before writing to buffer");
+    ShowFatal("VERTEX BUILDER: Must use vertex_begin() before writing to buffer");
     return;
   }
   uint8_t* place = nullptr;
   switch (VertexBuffer_Element(vb, w.usage, w.type, place)) {
-    case VE_NO_FORMAT: Fatal("VERTEX BUILDER: vertex format invalid\n\n"); return;
+    case VE_NO_FORMAT: ShowFatal("VERTEX BUILDER: vertex format invalid\n\n"); return;
     case VE_ALREADY_WRITTEN:
-      Fatal("VERTEX BUILDER: element already written, must write the whole vertex first\n\n");
+      ShowFatal("VERTEX BUILDER: element already written, must write the whole vertex first\n\n");
       return;
-    case VE_NOT_IN_FORMAT: Fatal("VERTEX BUILDER: Vertex format does not contain selected type.\n\n"); return;
+    case VE_NOT_IN_FORMAT: ShowFatal("VERTEX BUILDER: Vertex format does not contain selected type.\n\n"); return;
     case VE_OK: break;
   }
-  const SElementBytes e = ValuesOf(kind, args);
+  const SElementBytes e = ElementBytesOf(kind, args);
   std::memcpy(place, e.bytes, e.size);
 }
 
@@ -118,7 +118,7 @@ void WriteRelease(int32_t kind, SValue& result, int argc, SValue* args) {
   if (argc < kWriters[kind].argc) return;
   SVertexBuffer* vb = VertexBuffer_Get(Arg_GetInt32(args, 0));
   if (!vb || vb->frozen || vb->buildingFormat == -1) return;
-  const SElementBytes e = ValuesOf(kind, args);
+  const SElementBytes e = ElementBytesOf(kind, args);
   VertexBuffer_Append(vb, e.bytes, e.size);
 }
 
@@ -140,7 +140,7 @@ VERTEX_WRITER(Ubyte4, 10)
 
 // A texture value, a number or a pointer: a texture id, -1 for none, or a
 // texture-page entry's handle; any other value draws untextured.
-STexture* TextureOf(SValue* args, int index) {
+STexture* TextureArgAt(SValue* args, int index) {
   const int64_t value = SValue_Kind(args[index]) == VALUE_PTR ? int64_t(Arg_GetNumberOrPtr(args, index))
                                                               : Arg_GetInt64(args, index);
   if (value >= 0 && value < Texture_Count() && Texture_Exists(int32_t(value))) return Texture_GetObject(int32_t(value));
@@ -156,7 +156,7 @@ STexture* TextureOf(SValue* args, int index) {
 void Submit(SValue& result, int argc, SValue* args, bool checked) {
   SValue_SetReal(result, -1);
   if (checked && argc != 3) {
-    Fatal("vertex_submit: Illegal argument count");
+    ShowFatal("vertex_submit: Illegal argument count");
     return;
   }
   if (argc < 3) return;
@@ -164,13 +164,14 @@ void Submit(SValue& result, int argc, SValue* args, bool checked) {
   const int32_t type = Arg_GetInt32(args, 1);
   const bool valid = vb && vb->contentsFormat != -1 && type >= 1 && type <= (vb->frozen ? 5 : 6);
   if (checked && !valid) {
-    Fatal(!vb ? "vertex_submit: Illegal vertex buffer specified."
-              : vb->contentsFormat == -1 ? "vertex_submit: Must finish with vertex_end() before submitting."
-                                         : "vertex_submit: Primitive type error.");
+    ShowFatal(!vb ? "vertex_submit: Illegal vertex buffer specified."
+                  : vb->contentsFormat == -1 ? "vertex_submit: Must finish with vertex_end() before submitting."
+                                             : "vertex_submit: Primitive type error.");
     return;
   }
   if (!valid) return;
-  if (!VertexBuffer_Submit(vb, type, TextureOf(args, 2)) && checked) Fatal("vertex_submit: vertex format invalid");
+  if (!VertexBuffer_Submit(vb, type, TextureArgAt(args, 2)) && checked)
+    ShowFatal("vertex_submit: vertex format invalid");
 }
 
 VANTOR_BUILTIN(F_VERTEX_Submit) { Submit(result, argc, args, true); }
@@ -179,16 +180,16 @@ VANTOR_BUILTIN(F_VERTEX_Submit_Release) { Submit(result, argc, args, false); }
 VANTOR_BUILTIN(F_VERTEX_Freeze) {
   SValue_SetReal(result, -1);
   if (argc != 1) {
-    Fatal("vertex_freeze: Illegal argument count");
+    ShowFatal("vertex_freeze: Illegal argument count");
     return;
   }
   SVertexBuffer* vb = VertexBuffer_Get(Arg_GetInt32(args, 0));
   if (!vb || vb->frozen) {
-    Fatal("vertex_freeze: Illegal vertex buffer specified.");
+    ShowFatal("vertex_freeze: Illegal vertex buffer specified.");
     return;
   }
   if (vb->buildingFormat != -1) {
-    Fatal("vertex_freeze: must end the vertex builder first");
+    ShowFatal("vertex_freeze: must end the vertex builder first");
     return;
   }
   VertexBuffer_Freeze(vb);
@@ -203,7 +204,7 @@ VANTOR_BUILTIN(F_VERTEX_Freeze_Release) {
 VANTOR_BUILTIN(F_VERTEX_Create_Buffer) {
   SValue_SetReal(result, -1);
   if (argc != 0) {
-    Fatal("vertex_create_buffer: Illegal argument count");
+    ShowFatal("vertex_create_buffer: Illegal argument count");
     return;
   }
   SValue_SetReal(result, VertexBuffer_Create(32768));
@@ -218,10 +219,10 @@ VANTOR_BUILTIN(F_VERTEX_Create_Buffer_Ext) {
 VANTOR_BUILTIN(F_VERTEX_Delete_Buffer) {
   SValue_SetReal(result, -1);
   if (argc != 1) {
-    Fatal("vertex_delete_buffer: Illegal argument count");
+    ShowFatal("vertex_delete_buffer: Illegal argument count");
     return;
   }
-  if (!VertexBuffer_Delete(Arg_GetInt32(args, 0))) Fatal("vertex_delete_buffer: Invalid vertex buffer specified");
+  if (!VertexBuffer_Delete(Arg_GetInt32(args, 0))) ShowFatal("vertex_delete_buffer: Invalid vertex buffer specified");
 }
 
 VANTOR_BUILTIN(F_VERTEX_Begin) {
@@ -256,12 +257,12 @@ VANTOR_BUILTIN(F_VERTEX_End) {
 VANTOR_BUILTIN(F_VERTEX_Get_Number) {
   SValue_SetReal(result, 0);
   if (argc != 1) {
-    Fatal("vertex_get_number: Illegal argument count");
+    ShowFatal("vertex_get_number: Illegal argument count");
     return;
   }
   const SVertexBuffer* vb = VertexBuffer_Get(Arg_GetInt32(args, 0));
   if (!vb) {
-    Fatal("vertex_get_number: specified vertex buffer doesn't exists");
+    ShowFatal("vertex_get_number: specified vertex buffer doesn't exists");
     return;
   }
   SValue_SetReal(result, vb->vertexCount);
@@ -283,7 +284,7 @@ void FromBuffer(SValue& result, int argc, SValue* args, bool ext) {
   char message[160];
   auto fail = [&](const char* what) {
     std::snprintf(message, sizeof message, "%s: %s", name, what);
-    Fatal(message);
+    ShowFatal(message);
   };
   if (argc != (ext ? 4 : 2)) {
     fail("Illegal argument count");

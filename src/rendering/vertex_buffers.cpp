@@ -8,9 +8,9 @@
 
 namespace {
 
-std::vector<std::unique_ptr<SVertexBuffer>> Table;
+std::vector<std::unique_ptr<SVertexBuffer>> VertexBuffers;
 
-void DeleteGL(SVertexBuffer& vb) {
+void DeleteGLBuffers(SVertexBuffer& vb) {
   if (!vb.gl) return;
   VertexBuffer_DeleteGLBuffer(vb.gl);
   delete vb.gl;
@@ -22,40 +22,40 @@ void DeleteGL(SVertexBuffer& vb) {
 int32_t VertexBuffer_Create(uint32_t capacity) {
   auto vb = std::make_unique<SVertexBuffer>();
   vb->data.assign(capacity, 0);
-  for (size_t i = 0; i < Table.size(); ++i) {
-    if (!Table[i]) {
-      Table[i] = std::move(vb);
+  for (size_t i = 0; i < VertexBuffers.size(); ++i) {
+    if (!VertexBuffers[i]) {
+      VertexBuffers[i] = std::move(vb);
       return int32_t(i);
     }
   }
-  const size_t slot = Table.size();
-  Table.resize(slot == 0 ? 32 : slot * 2);
-  Table[slot] = std::move(vb);
+  const size_t slot = VertexBuffers.size();
+  VertexBuffers.resize(slot == 0 ? 32 : slot * 2);
+  VertexBuffers[slot] = std::move(vb);
   return int32_t(slot);
 }
 
 SVertexBuffer* VertexBuffer_Get(int32_t index) {
-  return index >= 0 && size_t(index) < Table.size() ? Table[size_t(index)].get() : nullptr;
+  return index >= 0 && size_t(index) < VertexBuffers.size() ? VertexBuffers[size_t(index)].get() : nullptr;
 }
 
 bool VertexBuffer_Delete(int32_t index) {
   SVertexBuffer* vb = VertexBuffer_Get(index);
   if (!vb) return false;
-  DeleteGL(*vb);
-  Table[size_t(index)].reset();
+  DeleteGLBuffers(*vb);
+  VertexBuffers[size_t(index)].reset();
   return true;
 }
 
 void VertexBuffer_FreeAll() {
-  for (auto& vb : Table) {
-    if (vb) DeleteGL(*vb);
+  for (auto& vb : VertexBuffers) {
+    if (vb) DeleteGLBuffers(*vb);
   }
-  Table.clear();
+  VertexBuffers.clear();
 }
 
 void VertexBuffer_ReleaseDeviceObjects() {
-  for (auto& vb : Table) {
-    if (vb) DeleteGL(*vb);
+  for (auto& vb : VertexBuffers) {
+    if (vb) DeleteGLBuffers(*vb);
   }
 }
 
@@ -117,7 +117,7 @@ void VertexBuffer_Freeze(SVertexBuffer* vb) {
     return;
   }
   VertexBuffer_UploadGL(record.get(), vb->data.data(), int32_t(vb->length));
-  DeleteGL(*vb);
+  DeleteGLBuffers(*vb);
   vb->gl = record.release();
   vb->frozen = true;
 }

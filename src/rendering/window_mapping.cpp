@@ -219,15 +219,15 @@ void Window_GetLetterbox(int32_t* left, int32_t* top, int32_t* right, int32_t* b
 }
 
 namespace {
-std::string Caption;
+std::string WindowCaption;
 bool CaptionSet = false;
 }  // namespace
 
 void Window_SetCaption(const char* text) {
-  Caption = text ? text : "";
+  WindowCaption = text ? text : "";
   CaptionSet = true;
 }
-const char* Window_GetCaption() { return CaptionSet ? Caption.c_str() : nullptr; }
+const char* Window_GetCaption() { return CaptionSet ? WindowCaption.c_str() : nullptr; }
 
 void Window_FromRoom(int32_t slot, int32_t* windowX, int32_t* windowY, float roomX, float roomY) {
   *windowX = Rint(roomX), *windowY = Rint(roomY);

@@ -14,9 +14,9 @@ alignas(8) constexpr uint8_t kTable[] = {
 #include "builtin_resource_table.inc"
 };
 
-const uint8_t* g_Table = nullptr;
+const uint8_t* g_ResourceTable = nullptr;
 
-uint32_t ReadU32(const uint8_t* at) {
+uint32_t U32At(const uint8_t* at) {
   uint32_t value;
   std::memcpy(&value, at, 4);
   return value;
@@ -27,18 +27,18 @@ uint32_t ReadU32(const uint8_t* at) {
 const uint8_t* BuiltinResource_Table() { return kTable; }
 
 void BuiltinResource_SetTable(const uint8_t* table) {
-  g_Table = table;
+  g_ResourceTable = table;
   BuiltinResource_TotalSize = 0;
   if (!table) return;
-  uint32_t count = ReadU32(table);
-  for (uint32_t i = 0; i < count; ++i) BuiltinResource_TotalSize += ReadU32(table + 4 + 8 * i);
+  uint32_t count = U32At(table);
+  for (uint32_t i = 0; i < count; ++i) BuiltinResource_TotalSize += U32At(table + 4 + 8 * i);
 }
 
 const uint8_t* BuiltinResource_Data(int32_t index, uint32_t& size) {
   size = 0;
-  if (!g_Table || index < 0 || uint32_t(index) >= ReadU32(g_Table)) return nullptr;
-  size = ReadU32(g_Table + 4 + 8 * index);
-  return g_Table + ReadU32(g_Table + 8 + 8 * index);
+  if (!g_ResourceTable || index < 0 || uint32_t(index) >= U32At(g_ResourceTable)) return nullptr;
+  size = U32At(g_ResourceTable + 4 + 8 * index);
+  return g_ResourceTable + U32At(g_ResourceTable + 8 + 8 * index);
 }
 
 int32_t BuiltinResource_CreateTexture(int32_t index) {

@@ -20,7 +20,7 @@ inline bool IsBlank(char c) { return static_cast<signed char>(c) < 33; }
 
 // Reads the argument of an option: the next token, or the empty text when the
 // command line ends first.
-int32_t ReadArgument(int32_t position, const char* text, std::string& argument) {
+int32_t NextArgument(int32_t position, const char* text, std::string& argument) {
   position = ReadCommandLineToken(position, text);
   argument = CommandLine_Token;
   return position;
@@ -89,15 +89,15 @@ void ParseCommandLine(const char* text) {
     } else if (token == "-inawindow") {
       CommandLine.inAWindow = true;
     } else if (token == "-game") {
-      position = ReadArgument(position, text, argument);
+      position = NextArgument(position, text, argument);
       Run_SetString(Run_GameFilePath, argument.c_str());
     } else if (token == "-exit") {
-      position = ReadArgument(position, text, argument);
+      position = NextArgument(position, text, argument);
       Run_ExitGamePath = argument;
     } else if (token == "-dir") {
-      position = ReadArgument(position, text, CommandLine.directory);
+      position = NextArgument(position, text, CommandLine.directory);
     } else if (token == "-record") {
-      position = ReadArgument(position, text, CommandLine.recordFile);
+      position = NextArgument(position, text, CommandLine.recordFile);
       CommandLine.record = true;
     } else if (token == "-steam") {
       Run_CommandLineFlags.steam = true;
@@ -108,27 +108,27 @@ void ParseCommandLine(const char* text) {
     } else if (token == "-networkdebug") {
       CommandLine.networkDebug = true;
     } else if (token == "-playback") {
-      position = ReadArgument(position, text, CommandLine.recordFile);
+      position = NextArgument(position, text, CommandLine.recordFile);
       CommandLine.playback = true;
     } else if (token == "-output") {
-      position = ReadArgument(position, text, CommandLine.outputFile);
+      position = NextArgument(position, text, CommandLine.outputFile);
       CommandLine.output = true;
     } else if (token == "-debugoutput") {
-      position = ReadArgument(position, text, CommandLine.debugOutputFile);
+      position = NextArgument(position, text, CommandLine.debugOutputFile);
       CommandLine.debugOutput = true;
       ReleaseConsole = DebugConsole;
     } else if (token == "-headless") {
       Run_CommandLineFlags.headless = true;
       CommandLine.noSplash = true;
     } else if (token == "-profiledump") {
-      position = ReadArgument(position, text, CommandLine.profileDumpFile);
+      position = NextArgument(position, text, CommandLine.profileDumpFile);
       std::string interval;
-      position = ReadArgument(position, text, interval);
+      position = NextArgument(position, text, interval);
       CommandLine.profileDumpInterval = std::atoi(interval.c_str());
     } else if (token.compare(0, 9, "vnplayer:") == 0) {
       ApplyLaunchArgument(token);
     } else if (token == "-sleepmargin") {
-      position = ReadArgument(position, text, argument);
+      position = NextArgument(position, text, argument);
       Run_SleepMargin = std::atoi(argument.c_str());
     }
     // Any other token ("-software", "-vanillaGFX", "-multivb", "-novb",

@@ -20,8 +20,8 @@
 
 namespace {
 
-uint64_t Address(const void* p) { return uint64_t(reinterpret_cast<uintptr_t>(p)); }
-const uint8_t* CodeOf(const CCodeUnit* unit) { return unit && unit->code ? unit->code->code : nullptr; }
+uint64_t AddressOf(const void* p) { return uint64_t(reinterpret_cast<uintptr_t>(p)); }
+const uint8_t* CodeBytesOf(const CCodeUnit* unit) { return unit && unit->code ? unit->code->code : nullptr; }
 
 void WriteObjects(CDebugWriter& out) {
   const size_t at = out.Placeholder();
@@ -49,7 +49,7 @@ void WriteObjects(CDebugWriter& out) {
         ++present;
         out.U32(uint32_t(sub));
         out.U32(uint32_t(event->m_pCode ? event->m_pCode->index : -1));
-        out.U64(Address(CodeOf(event->m_pCode)));
+        out.U64(AddressOf(CodeBytesOf(event->m_pCode)));
         out.String(event->m_pCode ? event->m_pCode->name : nullptr);
       }
       out.Patch(countAt, present);
@@ -68,7 +68,7 @@ void WriteCreationCode(CDebugWriter& out, const char* (*instanceName)(uint32_t))
     CCodeUnit* creation = room ? room->m_pCreationCode : nullptr;
     if (creation && creation->index >= 0) {
       out.U32(uint32_t(creation->index));
-      out.U64(Address(CodeOf(creation)));
+      out.U64(AddressOf(CodeBytesOf(creation)));
     } else {
       out.U32(0xFFFFFFFFu);
     }
@@ -80,7 +80,7 @@ void WriteCreationCode(CDebugWriter& out, const char* (*instanceName)(uint32_t))
         CCodeUnit* unit = Code_GetCodeUnit(record.creationCode);
         if (!unit || unit->index == -1) continue;
         out.U32(uint32_t(unit->index));
-        out.U64(Address(CodeOf(unit)));
+        out.U64(AddressOf(CodeBytesOf(unit)));
         out.String(instanceName(written));
         out.U32(uint32_t(record.id));
         ++written;
@@ -105,7 +105,7 @@ void WriteTimelines(CDebugWriter& out) {
       CObjectEvent* event = action && !TimeLine_IsScript(action) ? TimeLine_EventOf(action) : nullptr;
       CCodeUnit* unit = event ? event->m_pCode : nullptr;
       out.U32(uint32_t(unit ? unit->index : -1));
-      out.U64(Address(CodeOf(unit)));
+      out.U64(AddressOf(CodeBytesOf(unit)));
     }
   }
 }

@@ -87,7 +87,7 @@ void ReadWindow(const SRecord& record) {
   if (CommandLine.inAWindow) Game_WindowFlags &= ~WINDOW_FLAG_FULLSCREEN;
 }
 
-std::string CopyName(const char* text) { return text ? std::string(text) : std::string(); }
+std::string StringOrEmpty(const char* text) { return text ? std::string(text) : std::string(); }
 
 }  // namespace
 
@@ -100,9 +100,9 @@ void GEN8_PreScan(uint32_t offset, uint32_t size) {
   Game_Header = record.view.base + offset;
   Game_FormatLevel = level;
   Game_DebuggerDisabled = record.U8(0) != 0;
-  Run_ConfigName = CopyName(config);
+  Run_ConfigName = StringOrEmpty(config);
   Platform_ConfigName = Run_ConfigName;
-  Run_ProjectName = CopyName(project);
+  Run_ProjectName = StringOrEmpty(project);
   Run_GameId = record.I32(20);
   // Each game keeps its own save area, keyed by its identity rather than by
   // its file name (every bundle's file is games/game.ios).
@@ -113,7 +113,7 @@ void GEN8_PreScan(uint32_t offset, uint32_t size) {
   if (level >= 10) {
     const char* display;
     if (!record.String(100, display)) return;
-    Run_DisplayName = CopyName(display);
+    Run_DisplayName = StringOrEmpty(display);
   }
   if (level >= 14) {
     if (!record.Has(124, 4)) return;

@@ -12,7 +12,7 @@
 
 namespace {
 
-constexpr float kPi = 3.14159265f;
+constexpr float kPiFloat = 3.14159265f;
 constexpr float kDegreesPerRadian = 57.29578f;
 
 struct SFinger {
@@ -40,12 +40,12 @@ SFinger Finger(int32_t trackId) {
 float Angle(float dx, float dy) {
   const float length = std::sqrt(dx * dx + dy * dy);
   const float a = std::acos(dy / length);
-  return dx < 0 ? 2 * kPi - a : a;
+  return dx < 0 ? 2 * kPiFloat - a : a;
 }
 
 float Wrap(float change) {
-  if (change > kPi) return change - 2 * kPi;
-  if (change < -kPi) return change + 2 * kPi;
+  if (change > kPiFloat) return change - 2 * kPiFloat;
+  if (change < -kPiFloat) return change + 2 * kPiFloat;
   return change;
 }
 

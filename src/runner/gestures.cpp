@@ -30,7 +30,7 @@ std::vector<CGestureRecognizer*>& Recognizers() {
   static auto* list = new std::vector<CGestureRecognizer*>();
   return *list;
 }
-std::vector<SGestureEvent>& Queue() {
+std::vector<SGestureEvent>& PendingEvents() {
   static auto* list = new std::vector<SGestureEvent>();
   return *list;
 }
@@ -51,9 +51,9 @@ float InchLength(float rawDx, float rawDy) {
 // Destroys the maps of the last phase's events: a map a script destroyed is
 // gone already, and one that took over its slot since is not ours to destroy.
 void ClearQueue() {
-  for (const SGestureEvent& e : Queue())
+  for (const SGestureEvent& e : PendingEvents())
     if (e.map != -1) DsMap_DestroyIfSerial(e.map, e.serial);
-  Queue().clear();
+  PendingEvents().clear();
 }
 
 void UpdateTracks(int64_t now) {
@@ -86,8 +86,8 @@ void UpdateTracks(int64_t now) {
   }
 }
 
-void Dispatch() {
-  std::vector<SGestureEvent>& queue = Queue();
+void DispatchQueued() {
+  std::vector<SGestureEvent>& queue = PendingEvents();
   for (size_t k = 0; k < queue.size(); ++k) {
     const int64_t stamp = Input_TakeStamp();
     const int32_t kind = queue[k].kind;
@@ -363,7 +363,7 @@ void CGestureRecognizer::Post(int32_t kind, int32_t map) {
     DsMutexLock lock;
     if (CDsMap* m = DsMap_GetById(map)) serial = m->Serial();
   }
-  Queue().push_back({kind, map, serial, m_targets});
+  PendingEvents().push_back({kind, map, serial, m_targets});
 }
 
 float Gesture_DpiX() {
@@ -407,7 +407,7 @@ void HandleGestures() {
     r->m_lastUpdate = now;
     if (r->m_state == -1) finished.push_back(r);
   }
-  Dispatch();
+  DispatchQueued();
   for (CGestureRecognizer* r : finished) {
     list.erase(std::find(list.begin(), list.end(), r));
     delete r;

@@ -21,7 +21,7 @@ int32_t MouseX = 0, MouseY = 0;
 // that passes the filter: the types the list held when the walk began (as
 // the event passes walk them); the next node is taken before the visit.
 template <typename Filter, typename Visit>
-void ForEachListed(int32_t type, int32_t subtype, Filter&& filter, Visit&& visit) {
+void ForEachOfList(int32_t type, int32_t subtype, Filter&& filter, Visit&& visit) {
   if (subtype < 0 || subtype > 255) return;
   const int32_t* items = Object_EventLists[type][subtype].items;
   const std::vector<int32_t> listed(items, items + Object_EventCounts[type][subtype]);
@@ -38,7 +38,7 @@ void ForEachListed(int32_t type, int32_t subtype, Filter&& filter, Visit&& visit
 
 void PerformListed(int32_t type, int32_t subtype) {
   const int64_t stamp = Input_TakeStamp();
-  ForEachListed(
+  ForEachOfList(
       type, subtype, [&](CGameInstance* i) { return Input_Eligible(i, stamp); },
       [&](CGameInstance* i) { Instance_PerformEvent(i, i, type, subtype); });
 }
@@ -72,7 +72,7 @@ void Run_MouseEvent(int32_t subtype) { PerformListed(EVENT_MOUSE, subtype); }
 
 void Run_MouseInstanceEvent(int32_t subtype) {
   const int64_t stamp = Input_TakeStamp();
-  ForEachListed(
+  ForEachOfList(
       EVENT_MOUSE, subtype, [&](CGameInstance* i) { return Input_Eligible(i, stamp) && UnderMouse(i); },
       [&](CGameInstance* i) { Instance_PerformEvent(i, i, EVENT_MOUSE, subtype); });
 }
@@ -87,14 +87,14 @@ void Run_MouseEnterLeave() {
     i->m_mouseOver = current | ((current ^ previous) << 2);
   };
   auto fresh = [&](CGameInstance* i) { return !i->m_marked && !i->m_deactivated && i->m_creationStamp < s1; };
-  ForEachListed(EVENT_MOUSE, MOUSE_ENTER, fresh, update);
-  ForEachListed(EVENT_MOUSE, MOUSE_LEAVE, fresh, update);
+  ForEachOfList(EVENT_MOUSE, MOUSE_ENTER, fresh, update);
+  ForEachOfList(EVENT_MOUSE, MOUSE_LEAVE, fresh, update);
   const int64_t s2 = Input_TakeStamp();
-  ForEachListed(
+  ForEachOfList(
       EVENT_MOUSE, MOUSE_ENTER, [&](CGameInstance* i) { return Input_Eligible(i, s2) && (i->m_mouseOver & 5) == 5; },
       [&](CGameInstance* i) { Instance_PerformEvent(i, i, EVENT_MOUSE, MOUSE_ENTER); });
   const int64_t s3 = Input_TakeStamp();
-  ForEachListed(
+  ForEachOfList(
       EVENT_MOUSE, MOUSE_LEAVE, [&](CGameInstance* i) { return Input_Eligible(i, s3) && (i->m_mouseOver & 10) == 10; },
       [&](CGameInstance* i) { Instance_PerformEvent(i, i, EVENT_MOUSE, MOUSE_LEAVE); });
 }

@@ -27,7 +27,7 @@ const SPhysicsModule* Linked() { return VantorPhysics_Module ? VantorPhysics_Mod
 
 // The module beside the program, else wherever the dynamic loader finds it.
 // A game that uses physics cannot run without it: the run ends with status 1.
-const SPhysicsModule* Open() {
+const SPhysicsModule* OpenModule() {
   std::string path = Platform_GetExecutablePath();
   const size_t slash = path.rfind('/');
   path = (slash == std::string::npos ? std::string() : path.substr(0, slash + 1)) + kModuleFile;
@@ -48,7 +48,7 @@ const SPhysicsModule* Open() {
 // The module, opened on first use; its world hooks replace the one set below.
 const SPhysicsModule& Module() {
   if (!g_module) {
-    g_module = Open();
+    g_module = OpenModule();
     g_module->setWorldHooks();
   }
   return *g_module;
@@ -73,7 +73,7 @@ struct SVariableName {
   const char* name;
   bool settable;
 };
-constexpr SVariableName kVariables[] = {
+constexpr SVariableName kForwarded[] = {
 #define VANTOR_PHYSICS_VARIABLE(name, getter, setter) {#name, true},
 #define VANTOR_PHYSICS_READ_ONLY(name, getter) {#name, false},
 #include "physics/physics_variable_list.h"
@@ -83,7 +83,7 @@ constexpr SVariableName kVariables[] = {
 
 template <size_t... I>
 void BindForwarders(std::index_sequence<I...>) {
-  ((Variable_BuiltIn_Bind(kVariables[I].name, ForwardGet<I>, kVariables[I].settable ? ForwardSet<I> : nullptr)),
+  ((Variable_BuiltIn_Bind(kForwarded[I].name, ForwardGet<I>, kForwarded[I].settable ? ForwardSet<I> : nullptr)),
    ...);
 }
 
@@ -128,7 +128,7 @@ void PhysicsModule_RegisterHooks() {
     hooks.roomStarted = RoomStarted;
     World_SetPhysicsHooks(hooks);
   }
-  BindForwarders(std::make_index_sequence<std::size(kVariables)>());
+  BindForwarders(std::make_index_sequence<std::size(kForwarded)>());
 }
 
 void PhysicsModule_RegisterFunctions() {

@@ -94,8 +94,8 @@ int32_t FindOrAddChild(SProfiler& p, int32_t category, int32_t id) {
   return index;
 }
 
-void Printf(FILE* file, const char* format, ...) __attribute__((format(printf, 2, 3)));
-void Printf(FILE* file, const char* format, ...) {
+void WriteLine(FILE* file, const char* format, ...) __attribute__((format(printf, 2, 3)));
+void WriteLine(FILE* file, const char* format, ...) {
   char line[1022];
   va_list args;
   va_start(args, format);
@@ -277,18 +277,18 @@ void CProfiler::DumpToFile() {
   // Without a counted frame the averages are 0 rather than a division by zero.
   const float perFrame = p.frameCount > 0 ? 1.0f / frames : 0.0f;
   const float frameMs = float(p.totalFrame) * 0.001f, stepMs = float(p.totalStep) * 0.001f;
-  Printf(file, "%s (%s)\n", Run_GameFilePath ? Run_GameFilePath : "", "iOS");
-  Printf(file, "%-30s %d", "Frame Count:", p.frameCount);
-  Printf(file, "%-30s %d", "Frame total ms:", int32_t(frameMs));
-  Printf(file, "%-30s %.2f", "Average frame time(ms):", double(frameMs * perFrame));
-  Printf(file, "%-30s %.2f", "Average step time(ms):", double(stepMs * perFrame));
-  Printf(file, "%s", "");
-  Printf(file, "%-50s %-12s %-12s %s", "CALL", "MS/FRAME", "MS/CALL", "CALLS/FRAME");
+  WriteLine(file, "%s (%s)\n", Run_GameFilePath ? Run_GameFilePath : "", "iOS");
+  WriteLine(file, "%-30s %d", "Frame Count:", p.frameCount);
+  WriteLine(file, "%-30s %d", "Frame total ms:", int32_t(frameMs));
+  WriteLine(file, "%-30s %.2f", "Average frame time(ms):", double(frameMs * perFrame));
+  WriteLine(file, "%-30s %.2f", "Average step time(ms):", double(stepMs * perFrame));
+  WriteLine(file, "%s", "");
+  WriteLine(file, "%-50s %-12s %-12s %s", "CALL", "MS/FRAME", "MS/CALL", "CALLS/FRAME");
   for (const SEntry& e : entries) {
     const float ms = float(e.total) * 0.001f;
     const float perCall = e.count > 0 ? ms / float(e.count) : 0.0f;
-    Printf(file, "%-50s %-12.3f %-12.3f %.3f", EntryName(p, e.key).c_str(), double(ms * perFrame), double(perCall),
-           double(float(e.count) * perFrame));
+    WriteLine(file, "%-50s %-12.3f %-12.3f %.3f", EntryName(p, e.key).c_str(), double(ms * perFrame),
+              double(perCall), double(float(e.count) * perFrame));
   }
   std::fclose(file);
 }

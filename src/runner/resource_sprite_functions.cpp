@@ -23,12 +23,12 @@ namespace {
 
 bool On(const SValue* args, int index) { return Arg_GetInt32(args, index) > 0; }
 
-CSprite* SpriteArg(const SValue* args) { return Sprite_Get(Arg_GetInt32(args, 0)); }
+CSprite* FirstSpriteArg(const SValue* args) { return Sprite_Get(Arg_GetInt32(args, 0)); }
 
 // Reads sprite field; -1 when the index names no sprite.
 template <typename F>
 void SpriteQuery(SValue& result, const SValue* args, F&& field) {
-  const CSprite* sprite = SpriteArg(args);
+  const CSprite* sprite = FirstSpriteArg(args);
   SValue_SetReal(result, sprite ? double(field(*sprite)) : -1.0);
 }
 
@@ -282,7 +282,7 @@ VANTOR_BUILTIN_ARGS(F_Sprite_Set_Precise, 2) {
 }
 
 VANTOR_BUILTIN_ARGS(F_Sprite_Set_Alpha_From_Sprite, 2) {
-  CSprite* to = SpriteArg(args);
+  CSprite* to = FirstSpriteArg(args);
   const CSprite* from = Sprite_Get(Arg_GetInt32(args, 1));
   if (!to || !from) return;
   if (!IsBitmap(*to)) {
@@ -301,7 +301,7 @@ VANTOR_BUILTIN_ARGS(F_Sprite_Set_Alpha_From_Sprite, 2) {
 }
 
 VANTOR_BUILTIN_ARGS(F_Sprite_Collision_Mask, 9) {
-  CSprite* sprite = SpriteArg(args);
+  CSprite* sprite = FirstSpriteArg(args);
   if (!sprite || sprite->m_frameCount <= 0) return;
   if (!IsBitmap(*sprite)) {
     Error_ShowRuntime("sprite_collision_mask: not supported for vector sprites", false);
@@ -401,7 +401,7 @@ VANTOR_BUILTIN_ARGS(F_Sprite_Create_From_Surface, 11) {
 }
 
 VANTOR_BUILTIN_ARGS(F_Sprite_Add_From_Screen, 7) {
-  CSprite* sprite = SpriteArg(args);
+  CSprite* sprite = FirstSpriteArg(args);
   if (!sprite) return;
   if (!IsBitmap(*sprite)) {
     Error_ShowRuntime("sprite_add_from_screen: not supported with vector sprites", false);
@@ -415,7 +415,7 @@ VANTOR_BUILTIN_ARGS(F_Sprite_Add_From_Screen, 7) {
 }
 
 VANTOR_BUILTIN_ARGS(F_Sprite_Add_From_Surface, 8) {
-  CSprite* sprite = SpriteArg(args);
+  CSprite* sprite = FirstSpriteArg(args);
   if (!sprite) return;
   if (!IsBitmap(*sprite)) {
     Error_ShowRuntime("sprite_add_from_surface: not supported with vector sprites", false);
@@ -440,7 +440,7 @@ VANTOR_BUILTIN_ARGS(F_Sprite_Delete, 1) {
 }
 
 VANTOR_BUILTIN_ARGS(F_Sprite_Duplicate, 1) {
-  const CSprite* sprite = SpriteArg(args);
+  const CSprite* sprite = FirstSpriteArg(args);
   if (!sprite) {
     SValue_SetReal(result, -1);
     return;
@@ -470,7 +470,7 @@ VANTOR_BUILTIN_ARGS(F_Sprite_Merge, 2) {
 }
 
 VANTOR_BUILTIN_ARGS(F_Sprite_Save, 3) {
-  const CSprite* sprite = SpriteArg(args);
+  const CSprite* sprite = FirstSpriteArg(args);
   if (!sprite) return;
   if (!IsBitmap(*sprite)) {
     Error_ShowRuntime("sprite_save: not supported for vector sprites", false);
@@ -487,7 +487,7 @@ VANTOR_BUILTIN_ARGS(F_Sprite_Save, 3) {
 }
 
 VANTOR_BUILTIN_ARGS(F_Sprite_Save_Strip, 2) {
-  const CSprite* sprite = SpriteArg(args);
+  const CSprite* sprite = FirstSpriteArg(args);
   const char* name = Arg_GetString(args, 1);
   if (!sprite || !name || !*name) return;
   if (!IsBitmap(*sprite)) {

@@ -60,12 +60,12 @@ const char* const kVersionBanner =
 // The areas InitVNLFunctions registers, in order, each after its log line;
 // eachRun is the state an area sets up again for every run, also when the
 // registry kept its names from an earlier run of the same kind.
-struct SArea {
+struct SRegistrationArea {
   const char* log;
   void (*registerAll)();
   void (*eachRun)() = nullptr;
 };
-const SArea kAreas[] = {
+const SRegistrationArea kAreas[] = {
     {"HighScore..", [] { HighScore_Load(); }, [] { HighScore_Load(); }},
     {"Game..", [] { Game_Register(); }},
     {"Math..", [] { InitMathFunctions(); }},
@@ -216,11 +216,11 @@ void InitVNLFunctions() {
   if (Code_Function_SelectForRun()) {
     // The names of this kind of run are registered already (a process that
     // loads many games); only each area's own state is set up again.
-    for (const SArea& area : kAreas)
+    for (const SRegistrationArea& area : kAreas)
       if (area.eachRun) area.eachRun();
     return;
   }
-  for (const SArea& area : kAreas) {
+  for (const SRegistrationArea& area : kAreas) {
     ReleaseConsole->Output("%s", area.log);
     area.registerAll();
   }

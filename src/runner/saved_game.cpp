@@ -41,7 +41,7 @@ struct SQueuedLoad {
   int32_t index = -1;
   int32_t runnerMade = -1;  // a buffer the runner made for game_load
 };
-SQueuedLoad g_queue;
+SQueuedLoad g_queuedLoad;
 
 // Everything a saved game holds, read before any of it is applied.
 struct SStagedGame {
@@ -79,7 +79,7 @@ const char* CaptionText(const SRefString* caption) {
 }
 
 // A new string record holding the text.
-SRefString* NewCaption(const std::string& text) {
+SRefString* NewRefString(const std::string& text) {
   SValue holder{};
   SValue_SetString(holder, text.c_str());
   return holder.pRefString;  // the holder's reference becomes the caller's
@@ -87,7 +87,7 @@ SRefString* NewCaption(const std::string& text) {
 
 void ReplaceCaption(SRefString*& slot, const std::string& text) {
   if (slot) SRefString::Release(slot);
-  slot = NewCaption(text);
+  slot = NewRefString(text);
 }
 
 // Fields 1 to 18: false on a version other than this runner's or a game id
@@ -212,8 +212,8 @@ void ApplyStaged(SStagedGame& s) {
 }
 
 void ForgetRunnerBuffer() {
-  if (g_queue.runnerMade >= 0) Buffer_Delete(g_queue.runnerMade);
-  g_queue.runnerMade = -1;
+  if (g_queuedLoad.runnerMade >= 0) Buffer_Delete(g_queuedLoad.runnerMade);
+  g_queuedLoad.runnerMade = -1;
 }
 
 }  // namespace
@@ -288,7 +288,7 @@ void Run_SaveGame(const char* name) {
 }
 
 int32_t Run_QueueLoadGameBuffer(int32_t index) {
-  if (g_queue.runnerMade >= 0) {
+  if (g_queuedLoad.runnerMade >= 0) {
     ErrorConsole->Output("WARNING: Load game being ignored due to load game already queued\n");
     return 0;
   }
@@ -297,8 +297,8 @@ int32_t Run_QueueLoadGameBuffer(int32_t index) {
     ErrorConsole->Output("WARNING: No buffer available for %d\n", index);
     return 0;
   }
-  g_queue.buffer = buffer;
-  g_queue.index = index;
+  g_queuedLoad.buffer = buffer;
+  g_queuedLoad.index = index;
   PostDebugEvent("Load game");
   return 1;
 }
@@ -315,7 +315,7 @@ void Run_LoadGame(const char* name) {
     ErrorConsole->Output("WARNING: Game load failed, %s not found\n", path.c_str());
     return;
   }
-  if (g_queue.runnerMade >= 0) {
+  if (g_queuedLoad.runnerMade >= 0) {
     ErrorConsole->Output("WARNING: Load game being ignored due to load game already queued\n");
     MemoryManager::Free(bytes);
     return;
@@ -331,26 +331,26 @@ void Run_LoadGame(const char* name) {
   buffer->WriteBytes(bytes, 1, int32_t(length));
   buffer->Seek(BUFFER_SEEK_START, 0);
   MemoryManager::Free(bytes);
-  g_queue.buffer = buffer;
-  g_queue.index = index;
-  g_queue.runnerMade = index;
+  g_queuedLoad.buffer = buffer;
+  g_queuedLoad.index = index;
+  g_queuedLoad.runnerMade = index;
   PostDebugEvent("Load game");
 }
 
-bool Run_LoadQueued() { return g_queue.buffer != nullptr; }
+bool Run_LoadQueued() { return g_queuedLoad.buffer != nullptr; }
 
 void Run_ClearQueuedLoad() {
-  g_queue.buffer = nullptr;
-  g_queue.index = -1;
+  g_queuedLoad.buffer = nullptr;
+  g_queuedLoad.index = -1;
   ForgetRunnerBuffer();
 }
 
 int32_t Run_ProcessQueuedLoad() {
-  if (!g_queue.buffer) return 0;
-  IBuffer* queued = g_queue.buffer;
-  const int32_t index = g_queue.index;
-  g_queue.buffer = nullptr;
-  g_queue.index = -1;
+  if (!g_queuedLoad.buffer) return 0;
+  IBuffer* queued = g_queuedLoad.buffer;
+  const int32_t index = g_queuedLoad.index;
+  g_queuedLoad.buffer = nullptr;
+  g_queuedLoad.index = -1;
   bool applied = false;
   if (Buffer_Get(index) != queued)
     ErrorConsole->Output("WARNING: Load game failed, buffer %d was deleted before the load\n", index);

@@ -57,7 +57,7 @@ bool Bool(json_object* object, const char* key, bool fallback) {
 }
 
 // The text of a member; null when absent or null.
-const char* Text(json_object* object, const char* key) {
+const char* TextMember(json_object* object, const char* key) {
   json_object* v = Member(object, key);
   if (!v || json_object_is_type(v, json_type_null)) return nullptr;
   if (!json_object_is_type(v, json_type_string)) Fail("Not a text", key);
@@ -94,7 +94,7 @@ std::vector<float> Floats(json_object* object, const char* key) {
 
 // "rrggbbaa" into four 0..1 values.
 void Colour(json_object* object, float* rgba) {
-  const char* text = Text(object, "color");
+  const char* text = TextMember(object, "color");
   if (!text) return;
   if (std::strlen(text) != 8 || std::strspn(text, "0123456789abcdefABCDEF") != 8) Fail("Bad colour", text);
   for (int i = 0; i < 4; ++i) {
@@ -146,7 +146,7 @@ class CReader {
       event->name = name;
       event->intValue = Int(e, "int", 0);
       event->floatValue = Float(e, "float", 0);
-      const char* text = Text(e, "string");
+      const char* text = TextMember(e, "string");
       event->stringValue = text ? text : "";
       m_data->events.push_back(std::move(event));
     });
@@ -158,12 +158,12 @@ class CReader {
  private:
   void ReadBones(json_object* bones) {
     ForEachItem(bones, [&](json_object* b) {
-      const char* name = Text(b, "name");
+      const char* name = TextMember(b, "name");
       if (!name) Fail("Bone without a name");
       auto bone = std::make_unique<BoneData>();
       bone->index = int32_t(m_data->bones.size());
       bone->name = name;
-      if (const char* parent = Text(b, "parent")) {
+      if (const char* parent = TextMember(b, "parent")) {
         bone->parent = m_data->FindBoneIndex(parent);  // only earlier bones are known
         if (bone->parent < 0) Fail("Parent bone not found", parent);
       }
@@ -181,9 +181,9 @@ class CReader {
 
   void ReadSlots(json_object* slots) {
     ForEachItem(slots, [&](json_object* s) {
-      const char* name = Text(s, "name");
+      const char* name = TextMember(s, "name");
       if (!name) Fail("Slot without a name");
-      const char* boneName = Text(s, "bone");
+      const char* boneName = TextMember(s, "bone");
       const int32_t bone = boneName ? m_data->FindBoneIndex(boneName) : -1;
       if (bone < 0) Fail("Slot bone not found", boneName ? boneName : name);
       auto slot = std::make_unique<SlotData>();
@@ -193,7 +193,7 @@ class CReader {
       float rgba[4] = {1, 1, 1, 1};
       Colour(s, rgba);
       slot->r = rgba[0], slot->g = rgba[1], slot->b = rgba[2], slot->a = rgba[3];
-      const char* attachment = Text(s, "attachment");
+      const char* attachment = TextMember(s, "attachment");
       slot->attachmentName = attachment ? attachment : "";
       m_data->slots.push_back(std::move(slot));
     });
@@ -239,9 +239,9 @@ class CReader {
 
   std::unique_ptr<Attachment> ReadAttachment(const std::string& name, json_object* a) {
     if (!json_object_is_type(a, json_type_object)) Fail("Attachment is not an object", name);
-    const char* typeText = Text(a, "type");
+    const char* typeText = TextMember(a, "type");
     const std::string type = typeText ? typeText : "region";
-    const char* pathText = Text(a, "path");
+    const char* pathText = TextMember(a, "path");
     const std::string path = pathText ? pathText : name;
     if (type == "region") {
       auto region = std::make_unique<RegionAttachment>();
@@ -345,7 +345,7 @@ class CReader {
       if (json_object* keys = Array(kinds, "attachment")) {
         auto timeline = std::make_unique<AttachmentTimeline>(slot);
         ForEachItem(keys, [&](json_object* k) {
-          const char* shown = Text(k, "name");
+          const char* shown = TextMember(k, "name");
           const std::string text = shown ? shown : "";
           timeline->AddKey(keyTime(k), shown ? &text : nullptr);
         });
@@ -365,7 +365,7 @@ class CReader {
       auto timeline = std::make_unique<EventTimeline>();
       std::vector<Event> events;
       ForEachItem(keys, [&](json_object* k) {
-        const char* eventName = Text(k, "name");
+        const char* eventName = TextMember(k, "name");
         const EventData* data = eventName ? m_data->FindEvent(eventName) : nullptr;
         if (!data) Fail("Event not found", eventName ? eventName : "");
         Event e;
@@ -373,7 +373,7 @@ class CReader {
         e.time = keyTime(k);
         e.intValue = Int(k, "int", data->intValue);
         e.floatValue = Float(k, "float", data->floatValue);
-        const char* text = Text(k, "string");
+        const char* text = TextMember(k, "string");
         e.stringValue = text ? text : data->stringValue;
         events.push_back(e);
       });
