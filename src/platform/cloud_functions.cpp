@@ -134,7 +134,7 @@ std::optional<std::string> Digest_OfFile(bool sha1, const char* name) {
 
 namespace {
 
-void SetTextResult(SValue& result, const std::string& text) { SValue_SetString(result, text.c_str()); }
+void SetDigestResult(SValue& result, const std::string& text) { SValue_SetString(result, text.c_str()); }
 const char* TextArg(int argc, SValue* args) {
   const char* text = argc > 0 ? Arg_GetString(args, 0) : "";
   return text ? text : "";
@@ -193,9 +193,9 @@ VANTOR_BUILTIN(F_Cloud_StringSave) {
 
 VANTOR_BUILTIN(F_Cloud_Synchronise) { SValue_SetReal(result, HttpRequest_PeekNextId()); }
 
-VANTOR_BUILTIN(F_MD5_StringUTF8) { SetTextResult(result, Digest_OfText(false, TextArg(argc, args), false)); }
-VANTOR_BUILTIN(F_MD5_StringUnicode) { SetTextResult(result, Digest_OfText(false, TextArg(argc, args), true)); }
-VANTOR_BUILTIN(F_MD5_File) { SetTextResult(result, Digest_OfFile(false, TextArg(argc, args)).value_or("")); }
-VANTOR_BUILTIN(F_SHA1_StringUTF8) { SetTextResult(result, Digest_OfText(true, TextArg(argc, args), false)); }
-VANTOR_BUILTIN(F_SHA1_StringUnicode) { SetTextResult(result, Digest_OfText(true, TextArg(argc, args), true)); }
-VANTOR_BUILTIN(F_SHA1_File) { SetTextResult(result, Digest_OfFile(true, TextArg(argc, args)).value_or("")); }
+VANTOR_BUILTIN(F_MD5_StringUTF8) { SetDigestResult(result, Digest_OfText(false, TextArg(argc, args), false)); }
+VANTOR_BUILTIN(F_MD5_StringUnicode) { SetDigestResult(result, Digest_OfText(false, TextArg(argc, args), true)); }
+VANTOR_BUILTIN(F_MD5_File) { SetDigestResult(result, Digest_OfFile(false, TextArg(argc, args)).value_or("")); }
+VANTOR_BUILTIN(F_SHA1_StringUTF8) { SetDigestResult(result, Digest_OfText(true, TextArg(argc, args), false)); }
+VANTOR_BUILTIN(F_SHA1_StringUnicode) { SetDigestResult(result, Digest_OfText(true, TextArg(argc, args), true)); }
+VANTOR_BUILTIN(F_SHA1_File) { SetDigestResult(result, Digest_OfFile(true, TextArg(argc, args)).value_or("")); }

@@ -53,7 +53,7 @@ std::vector<const char*> Social_ListPermissions(int32_t listId) {
 
 namespace {
 
-const char* TextOrEmpty(SValue* args, int argc, int i) {
+const char* ArgTextOrEmpty(SValue* args, int argc, int i) {
   const char* text = i < argc ? Arg_GetString(args, i) : "";
   return text ? text : "";
 }
@@ -82,31 +82,31 @@ VANTOR_BUILTIN(F_Facebook_Status) {
 VANTOR_BUILTIN(F_Facebook_UserId) { SValue_SetString(result, Facebook_UserId().value_or("").c_str()); }
 VANTOR_BUILTIN(F_Facebook_AccessToken) { SValue_SetString(result, Facebook_AccessToken().value_or("").c_str()); }
 VANTOR_BUILTIN(F_Facebook_GraphRequest) {
-  const std::string path = TextOrEmpty(args, argc, 0), method = TextOrEmpty(args, argc, 1);
+  const std::string path = ArgTextOrEmpty(args, argc, 0), method = ArgTextOrEmpty(args, argc, 1);
   Facebook_GraphRequest(path.c_str(), method.c_str(), Social_MapPairs(IntOrZero(args, argc, 2)),
                         IntOrZero(args, argc, 3));
   SValue_SetReal(result, 1.0);
 }
 VANTOR_BUILTIN(F_Facebook_Dialog) {
-  const std::string dialog = TextOrEmpty(args, argc, 0);
+  const std::string dialog = ArgTextOrEmpty(args, argc, 0);
   Facebook_ShowDialog(dialog.c_str(), Social_MapPairs(IntOrZero(args, argc, 1)), IntOrZero(args, argc, 2));
   SValue_SetReal(result, 1.0);
 }
 VANTOR_BUILTIN(F_Facebook_PostMessage) {
   std::string t[7];
-  for (int i = 0; i < 7; ++i) t[i] = TextOrEmpty(args, argc, i);
+  for (int i = 0; i < 7; ++i) t[i] = ArgTextOrEmpty(args, argc, i);
   Facebook_PostMessage(t[0].c_str(), t[1].c_str(), t[2].c_str(), t[3].c_str(), t[4].c_str(), t[5].c_str(),
                        t[6].c_str());
   SValue_SetReal(result, 1.0);
 }
 VANTOR_BUILTIN(F_Facebook_SendInvite) {
   std::string t[3];
-  for (int i = 0; i < 3; ++i) t[i] = TextOrEmpty(args, argc, i);
+  for (int i = 0; i < 3; ++i) t[i] = ArgTextOrEmpty(args, argc, i);
   Facebook_SendInvite(t[0].c_str(), t[1].c_str(), t[2].c_str(), nullptr, IntOrZero(args, argc, 4));
   SValue_SetReal(result, 1.0);
 }
 VANTOR_BUILTIN(F_Facebook_CheckPermission) {
-  SValue_SetReal(result, Facebook_CheckPermission(TextOrEmpty(args, argc, 0)) ? 1.0 : 0.0);
+  SValue_SetReal(result, Facebook_CheckPermission(ArgTextOrEmpty(args, argc, 0)) ? 1.0 : 0.0);
 }
 void RequestPermissions(SValue& result, int argc, SValue* args, int32_t kind) {
   std::vector<const char*> permissions = Social_ListPermissions(IntOrZero(args, argc, 0));
