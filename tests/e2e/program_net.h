@@ -27,8 +27,11 @@
 // with whatever lies on its stack, so only the program's own function,
 // closures and the functions no built-in calls back exit. A text's index
 // names are walked in the order of their ids, given as the runtime first
-// meets them, so walked texts have one letter at most. Numbers are small integers; an error object caught is
-// shown by its name (its message is the runtime's own).
+// meets them, so walked texts have one letter at most. A number of 1e21 or
+// more is written in full while its digits are few (1.5e21 as 15 and 20
+// zeros, node's 1.5e+21), so numbers are small integers: a store adds
+// literals to at most one stored value (Stored), so none doubles. An error
+// object caught is shown by its name (its message is the runtime's own).
 #pragma once
 
 #include <algorithm>
@@ -178,6 +181,29 @@ class CGenerator {
       e.n = Pick(10);
     }
     return e;
+  }
+  // A value to store: Number with its reads of stored values (a local, c,
+  // an instance's iv) past the first `reads` made literals, in place, so
+  // that the random draws stay those of Number. A store then adds at most
+  // literals to one value already stored (x = y + 9 + 9 + 9; c = c + 4):
+  // values grow by a few tens a statement run, never double, and stay small
+  // integers however often loops and calls run the store.
+  static SExpr Stored(SExpr e, int reads) {
+    int left = reads;
+    Literals(e, left);
+    return e;
+  }
+  static void Literals(SExpr& e, int& left) {
+    if (e.kind == EExpr::Add) {
+      for (SExpr& sub : e.sub) Literals(sub, left);
+      return;
+    }
+    if (e.kind != EExpr::Var && e.kind != EExpr::Captured && e.kind != EExpr::InstVar) return;
+    if (left > 0) {
+      --left;
+      return;
+    }
+    e = SExpr{EExpr::Num, e.kind == EExpr::Var ? e.n : 1, "", {}};
   }
   SExpr Text(const SScope& s, int depth) {
     SExpr e;
@@ -336,17 +362,18 @@ class CGenerator {
         case 2:
           st.kind = EStmt::Set;
           st.n = Pick(3);
-          st.value = Number(s, 0);
+          st.value = Stored(Number(s, 0), 1);
           return st;
         case 3:
+          // c = c + value: the value reads nothing stored.
           if (!s.captured) continue;
           st.kind = EStmt::SetCaptured;
-          st.value = Number(s, 1);
+          st.value = Stored(Number(s, 1), 0);
           return st;
         case 4:
           if (s.withs == 0 || s.pure) continue;
           st.kind = EStmt::SetInst;
-          st.value = Number(s, 1);
+          st.value = Stored(Number(s, 1), 0);
           return st;
         case 5:
         case 6: {
