@@ -33,15 +33,26 @@ std::string NodeBinary() {
 }
 
 // The lines "#key text" a run printed, by key: a program's seed, or its
-// seed and "+" for what its kept closure gave in a later step.
+// seed and "+" for what its kept closure gave in a later step. The runner
+// prints a text past 1,024 bytes in pieces of 1,023 bytes, a line each (the
+// texts are ASCII): a line after such a piece continues its text.
 std::map<std::string, std::string> Outputs(const std::string& text) {
   std::map<std::string, std::string> lines;
   std::istringstream in(text);
+  std::string* last = nullptr;
+  size_t piece = 0;  // the length of the line before, when it continues a keyed text
   for (std::string line; std::getline(in, line);) {
+    if (last && piece == 1023 && (line.empty() || line[0] != '#')) {
+      *last += line;
+      piece = line.size();
+      continue;
+    }
+    last = nullptr;
     if (line.empty() || line[0] != '#') continue;
     const size_t space = line.find(' ');
-    lines[line.substr(1, space == std::string::npos ? std::string::npos : space - 1)] =
-        space == std::string::npos ? "" : line.substr(space + 1);
+    last = &lines[line.substr(1, space == std::string::npos ? std::string::npos : space - 1)];
+    *last = space == std::string::npos ? "" : line.substr(space + 1);
+    piece = line.size();
   }
   return lines;
 }
