@@ -455,14 +455,12 @@ INSTANTIATE_TEST_SUITE_P(Kinds, CaughtOverflows, ::testing::Range(size_t(0), Cau
                          });
 
 // Memory refused to a built-in's own work (a global replace of a text of 20
-// million characters lists 20 million matches, past the address space the
-// run is given) ends the run with the runtime error saying so, never with
-// an abort. The address sanitizer ends the process at a refused allocation
-// itself, so this runs in builds without it.
+// million characters lists 20 million matches, past the 512 MiB of address
+// space the run is given) ends the run with the runtime error saying so, never with
+// an abort. It runs on the plain runner: the address sanitizer's shadow
+// alone passes any such limit, and it ends the process at a refused
+// allocation itself.
 TEST(ObjectRuntimeLimits, MemoryRefusedToABuiltinIsAnErrorNotAnAbort) {
-#if defined(__SANITIZE_ADDRESS__)
-  GTEST_SKIP() << "the address sanitizer ends the process at a refused allocation itself";
-#else
   if (std::system("command -v prlimit > /dev/null 2>&1") != 0) GTEST_SKIP() << "prlimit is missing";
   const std::string everyX = Str("g") + Str("x") + "  push.v scope.RegExp\n  call.i \"@@new@@\" 3\n";
   const std::string code = Store("global.s", Call("string_repeat", {Str(std::string(100, 'x')), Num(200000)})) +
@@ -471,12 +469,12 @@ TEST(ObjectRuntimeLimits, MemoryRefusedToABuiltinIsAnErrorNotAnAbort) {
                            Show(Str("after"));
   CTempFolder folder;
   WriteBytes(folder.File("game.ios"), Game(ObjectGame(Prelude(), code)));
-  const SRunResult run = RunProgram(folder, {"prlimit", "--as=" + std::to_string(size_t(1536) << 20), VANTOR_BINARY,
-                                             "--max-frames", "1", "--no-frame-limit", folder.File("game.ios")});
+  const SRunResult run =
+      RunProgram(folder, {"prlimit", "--as=" + std::to_string(size_t(512) << 20), VANTOR_PLAIN_BINARY, "--max-frames", "1",
+                          "--no-frame-limit", folder.File("game.ios")});
   EXPECT_EQ(run.status, 255) << run.err.substr(0, 3000);
   EXPECT_EQ(run.out, "made\n") << run.err.substr(0, 3000);
   EXPECT_NE(run.err.find("Out of memory running vnl_Room_r_Create"), std::string::npos) << run.err.substr(0, 3000);
-#endif
 }
 
 // Five sorts of 2,000 numbers with a comparison function, with a 1 MiB

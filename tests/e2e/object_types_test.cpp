@@ -65,20 +65,27 @@ bool TypesHeld(const SRunResult& run) {
   return run.status == 0 && run.err.find("Object type check") == std::string::npos;
 }
 
+// Where a table's driver type is declared: before the families (index 0,
+// the families from 1 on), or after them, where the family of a run's last
+// row starts at index 0 as a game's first types do (a parent, a deleted type
+// or a collision's other type of index 0).
+enum class EDriver { First, Last };
+
 // A table's rows run as the rooms of one game, each with a family of `size`
 // types of its own, `frames` frames a room, with the check on or off; each
 // row's lines go to check (ExpectEachRowInOneRun). The rooms run in the
-// rows' order and the families are declared in the reverse one, after the
-// driver (index 0; it counts a room's frames in global.n), and a room's
-// family is deleted after its last frame: the family of the running room
-// is the last in every list the types keep, as it was in a game of its
-// own, after types without instances. A room's creation code prints its
-// row's name, sets global.base to its family's first index and global.n to
-// 0, then runs the row's creation code. head is the game's text before the
-// driver; family(row, n, base) is a row's types, their names ending in n;
-// instances(n) its room's instance lines but the driver's.
-void ExpectFamilyRows(const std::vector<std::string>& names, const std::string& head, int size, int frames,
-                      const std::function<std::string(size_t row, const std::string& n, int base)>& family,
+// rows' order and the families are declared in the reverse one, the driver
+// (it counts a room's frames in global.n) before or after them all, and a
+// room's family is deleted after its last frame: the family of the running
+// room follows every other family left in every list the types keep, as it
+// did in a game of its own, after types without instances. A room's
+// creation code prints its row's name, sets global.base to its family's
+// first index and global.n to 0, then runs the row's creation code. head is
+// the game's text before the types; family(row, n, base) is a row's types,
+// their names ending in n; instances(n) its room's instance lines but the
+// driver's.
+void ExpectFamilyRows(const std::vector<std::string>& names, const std::string& head, EDriver driver, int size,
+                      int frames, const std::function<std::string(size_t row, const std::string& n, int base)>& family,
                       const std::function<std::string(const std::string& n)>& instances,
                       const std::function<std::string(size_t row, int base)>& creation,
                       const std::function<void(size_t row, const std::string& lines)>& check, bool checked = true) {
@@ -89,17 +96,19 @@ void ExpectFamilyRows(const std::vector<std::string>& names, const std::string& 
     end += IfExists(type, "family" + std::to_string(i), Delete(type));
   }
   end = At(frames, end + NextRoom());
+  const std::string driverType = "object driver\n" + EventOf("begin_step", Count() + Print({Str("frame"), Var("global.n")})) +
+                                 EventOf("end_step", end) + "end\n";
+  const int first = driver == EDriver::First ? 1 : 0;
   const auto game = [&](const std::vector<size_t>& rows) {
     std::string types, rooms;
-    const auto base = [&](size_t k) { return 1 + int(rows.size() - 1 - k) * size; };
+    const auto base = [&](size_t k) { return first + int(rows.size() - 1 - k) * size; };
     for (size_t k = rows.size(); k-- > 0;) types += family(rows[k], std::to_string(k), base(k));
     for (size_t k = 0; k < rows.size(); ++k)
       rooms += "room room" + std::to_string(k) + "\n" + instances(std::to_string(k)) + "  instance driver 0 0\n" +
                "  creation_code\n" + Line(names[rows[k]]) + "    push.i " + std::to_string(base(k)) +
                "\n    pop.v.i global.base\n    push.i 0\n    pop.v.i global.n\n" + creation(rows[k], base(k)) +
                "  end\nend\n";
-    return head + "object driver\n" + EventOf("begin_step", Count() + Print({Str("frame"), Var("global.n")})) +
-           EventOf("end_step", end) + "end\n" + types + rooms;
+    return head + (driver == EDriver::First ? driverType + types : types + driverType) + rooms;
   };
   ExpectEachRowInOneRun(
       names,
@@ -125,7 +134,8 @@ std::map<int, std::vector<std::string>> LinesByFrame(const std::string& out) {
 // p, q (parent p), r (parent q) and s, each with an instance; the room's
 // creation code makes the calls, then the game goes on: every type's
 // instances made and destroyed, steps with the inherited events. The cases
-// are rooms of one game (ExpectFamilyRows).
+// are rooms of one game (ExpectFamilyRows), the driver after the families:
+// the last row's p is type 0, q's parent index 0.
 TEST(ObjectTypes, ParentsClearedAndSetThenADeleteInTheRoomsCreationCode) {
   struct SCase {
     const char* name;
@@ -147,7 +157,8 @@ TEST(ObjectTypes, ParentsClearedAndSetThenADeleteInTheRoomsCreationCode) {
   };
   const std::vector<std::string> names = RowNames(cases);
   ExpectFamilyRows(
-      names, "global_init\n    push.i 0\n    pop.v.i global.n\nend\nsprite box size 8 8\n", kTypes, kFrames,
+      names, "global_init\n    push.i 0\n    pop.v.i global.n\nend\nsprite box size 8 8\n", EDriver::Last, kTypes,
+      kFrames,
       [](size_t, const std::string& n, int) {
         return "object p" + n + " sprite 0\n" + EventOf("step", Line("p step")) +
                EventOf("collision s" + n, Line("p meets s")) + "end\n"
@@ -321,7 +332,7 @@ TEST(ObjectTypes, AnInheritedEventFirstRunsInTheFrameItsPassBeganAfterTheChange)
   constexpr int kTypes = 5, kFrames = 4;
   const std::string stepOf = Print({Str("step of"), Var("self.object_index") + Var("global.base") + "    sub.v.v\n"});
   ExpectFamilyRows(
-      names, "global_init\n    push.i 0\n    pop.v.i global.n\nend\n", kTypes, kFrames,
+      names, "global_init\n    push.i 0\n    pop.v.i global.n\nend\n", EDriver::First, kTypes, kFrames,
       [&](size_t row, const std::string& n, int base) {
         const SCase& c = cases[row];
         const std::string changer =
@@ -410,7 +421,8 @@ TEST(ObjectTypes, AParentIndexALaterObjectAddFillsIsLinkedToIt) {
 // obj_w, all four with an instance at one place, unseen (nothing to draw);
 // in frame 3 obj_x's event makes the change. The check on and off. (The
 // pass of the collision tree meets the pairs of instances it gathered
-// before any event ran.) The cases are rooms of one game (ExpectFamilyRows).
+// before any event ran.) The cases are rooms of one game (ExpectFamilyRows),
+// the driver after the families: the last row's obj_w is type 0.
 TEST(ObjectTypes, AChangeInsideACollisionEventLeavesTheRestOfThatPass) {
   struct SCase {
     const char* name;
@@ -443,8 +455,8 @@ TEST(ObjectTypes, AChangeInsideACollisionEventLeavesTheRestOfThatPass) {
     SCOPED_TRACE(checked ? "checked" : "unchecked");
     ExpectFamilyRows(
         names,
-        "option collision_tree 0\nglobal_init\n    push.i 0\n    pop.v.i global.n\nend\nsprite box size 8 8\n", kTypes,
-        kFrames,
+        "option collision_tree 0\nglobal_init\n    push.i 0\n    pop.v.i global.n\nend\nsprite box size 8 8\n",
+        EDriver::Last, kTypes, kFrames,
         [&](size_t row, const std::string& n, int base) {
           const std::string w = "obj_w" + n;
           const auto meets = [&](const std::string& who, const std::string& more) {

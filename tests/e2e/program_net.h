@@ -27,8 +27,11 @@
 // with whatever lies on its stack, so only the program's own function,
 // closures and the functions no built-in calls back exit. A text's index
 // names are walked in the order of their ids, given as the runtime first
-// meets them, so walked texts have one letter at most. Numbers are small integers; an error object caught is
-// shown by its name (its message is the runtime's own).
+// meets them, so walked texts have one letter at most. A number of 1e21 or
+// more is written in full while its digits are few (1.5e21 as 15 and 20
+// zeros, node's 1.5e+21), so numbers are small integers: a store adds
+// literals to at most one stored value (Stored), so none doubles. An error
+// object caught is shown by its name (its message is the runtime's own).
 #pragma once
 
 #include <algorithm>
@@ -178,6 +181,29 @@ class CGenerator {
       e.n = Pick(10);
     }
     return e;
+  }
+  // A value to store: Number with its reads of stored values (a local, c,
+  // an instance's iv) past the first `reads` made literals, in place, so
+  // that the random draws stay those of Number. A store then adds at most
+  // literals to one value already stored (x = y + 9 + 9 + 9; c = c + 4):
+  // values grow by a few tens a statement run, never double, and stay small
+  // integers however often loops and calls run the store.
+  static SExpr Stored(SExpr e, int reads) {
+    int left = reads;
+    Literals(e, left);
+    return e;
+  }
+  static void Literals(SExpr& e, int& left) {
+    if (e.kind == EExpr::Add) {
+      for (SExpr& sub : e.sub) Literals(sub, left);
+      return;
+    }
+    if (e.kind != EExpr::Var && e.kind != EExpr::Captured && e.kind != EExpr::InstVar) return;
+    if (left > 0) {
+      --left;
+      return;
+    }
+    e = SExpr{EExpr::Num, e.kind == EExpr::Var ? e.n : 1, "", {}};
   }
   SExpr Text(const SScope& s, int depth) {
     SExpr e;
@@ -336,17 +362,18 @@ class CGenerator {
         case 2:
           st.kind = EStmt::Set;
           st.n = Pick(3);
-          st.value = Number(s, 0);
+          st.value = Stored(Number(s, 0), 1);
           return st;
         case 3:
+          // c = c + value: the value reads nothing stored.
           if (!s.captured) continue;
           st.kind = EStmt::SetCaptured;
-          st.value = Number(s, 1);
+          st.value = Stored(Number(s, 1), 0);
           return st;
         case 4:
           if (s.withs == 0 || s.pure) continue;
           st.kind = EStmt::SetInst;
-          st.value = Number(s, 1);
+          st.value = Stored(Number(s, 1), 0);
           return st;
         case 5:
         case 6: {
@@ -567,8 +594,11 @@ inline SProgram MakeProgram(uint64_t seed) { return CGenerator(seed).Make(); }
 
 // The names walked objects hold, given ids in this order before any other.
 inline const char* const kWalkedNames[] = {"pa", "pb", "pc", "pd", "pe"};
-// The slot of a closure's captured variable in its maker's locals: past
-// every slot its function's own locals take.
+// The least slot of a closure's captured variable in its maker's locals. A
+// read of it walks the closure's scopes from its own locals out and takes
+// the first that holds the slot, so the slot lies past every slot the
+// closure's own locals take (a body of many walks, catches and counters
+// takes more than 60: the slot moves past them).
 constexpr int kCapturedSlot = 60;
 
 inline std::string FuncName(const SProgram& p, size_t i) { return "n" + std::to_string(p.seed) + "_" + std::to_string(i); }
@@ -592,14 +622,24 @@ class CAsmWriter {
       m_Ctx.clear();
       std::string code = Vars();
       switch (f.kind) {
-        case EFunc::Maker:
-          out += Script(name, ".flags 2\n.locals " + std::to_string(kCapturedSlot + 1) + "\n",
-                        "    push.v argument.$0\n    pop.v.v local.$" + std::to_string(100000 + kCapturedSlot) + "\n" +
+        case EFunc::Maker: {
+          const auto inner = [&] {
+            m_Ctx.clear();
+            return code + Block(f.inner) + Captured() + "    push.v argument.$0\n    add.v.v imm 0x100\n    pop.v.v " +
+                   CapturedName() + "\n" + Captured() + Expr(f.innerResult) + "    add.v.v imm 0x100\n    ret.v\n";
+          };
+          m_Slot = kCapturedSlot;
+          std::string body = inner();
+          if (LocalsCount(body) > m_Slot) {
+            m_Slot = LocalsCount(body);
+            body = inner();
+          }
+          out += Script(name, ".flags 2\n.locals " + std::to_string(m_Slot + 1) + "\n",
+                        "    push.v argument.$0\n    pop.v.v local.$" + std::to_string(100000 + m_Slot) + "\n" +
                             Ref(m_ScriptIndex[i] + 1) + "    ret.v\n");
-          code += Block(f.inner) + Captured() + "    push.v argument.$0\n    add.v.v imm 0x100\n    pop.v.v " + CapturedName() +
-                  "\n" + Captured() + Expr(f.innerResult) + "    add.v.v imm 0x100\n    ret.v\n";
-          out += Script(name + "_in", "", code);
+          out += Script(name + "_in", "", body);
           continue;
+        }
         case EFunc::Getter:
           code += Block(f.body) + "    call.i \"@@This@@\" 0\n    push.v objvalue.q\n" + Expr(f.result) +
                   "    add.v.v imm 0x100\n    ret.v\n";
@@ -623,14 +663,15 @@ class CAsmWriter {
   };
 
   // A unit's locals count: cell 0 (the arguments object) and its names.
-  static std::string LocalsOf(const std::string& code) {
+  static int LocalsCount(const std::string& code) {
     std::set<std::string> names;
     for (size_t at = code.find("local."); at != std::string::npos; at = code.find("local.", at + 1)) {
       const size_t end = code.find_first_of(" \n", at);
       names.insert(code.substr(at, end - at));
     }
-    return ".locals " + std::to_string(names.size() + 1) + "\n";
+    return int(names.size()) + 1;
   }
+  static std::string LocalsOf(const std::string& code) { return ".locals " + std::to_string(LocalsCount(code)) + "\n"; }
   static std::string Script(const std::string& name, const std::string& head, const std::string& code) {
     return "script " + name + "\n" + (head.empty() ? LocalsOf(code) : head) + "    push.v global.armed\n    conv.v.b\n    bf unarmed\n" + code +
            "unarmed:\n    push.i 0\n    conv.i.v\n    ret.v\nend\n";
@@ -653,8 +694,8 @@ class CAsmWriter {
   static std::string Helper(const std::string& name, const std::vector<std::string>& args) {
     return Reversed(args) + "    call.i \"" + name + "\" " + std::to_string(args.size()) + "\n";
   }
-  static std::string CapturedName() { return "enclosing.$" + std::to_string(100000 + kCapturedSlot); }
-  static std::string Captured() { return "    push.v " + CapturedName() + "\n"; }
+  std::string CapturedName() const { return "enclosing.$" + std::to_string(100000 + m_Slot); }
+  std::string Captured() const { return "    push.v " + CapturedName() + "\n"; }
   static std::string Vars() { return Num(0) + "    pop.v.v local.v0\n" + Num(1) + "    pop.v.v local.v1\n" + Num(2) + "    pop.v.v local.v2\n"; }
   std::string Label() { return "L" + std::to_string(m_Labels++); }
 
@@ -907,6 +948,7 @@ class CAsmWriter {
   std::vector<int> m_ScriptIndex;
   std::vector<SCtx> m_Ctx;
   int m_Labels = 0;
+  int m_Slot = kCapturedSlot;  // the captured variable's slot of the maker being written
 };
 
 class CJsWriter {

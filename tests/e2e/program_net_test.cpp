@@ -4,8 +4,8 @@
 // collector's stress setting (a sanitizer's report fails the run; the
 // comparison is skipped when node is not installed), and programs run again
 // for many steps each while the runner's peak memory is read (a peak that
-// grows with the steps fails). scripts/run-program-net runs any number of
-// fresh seeds.
+// grows with the steps fails), and the seeds a search once judged a sound
+// runner wrong on. scripts/run-program-net runs any number of fresh seeds.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -33,15 +33,26 @@ std::string NodeBinary() {
 }
 
 // The lines "#key text" a run printed, by key: a program's seed, or its
-// seed and "+" for what its kept closure gave in a later step.
+// seed and "+" for what its kept closure gave in a later step. The runner
+// prints a text past 1,024 bytes in pieces of 1,023 bytes, a line each (the
+// texts are ASCII): a line after such a piece continues its text.
 std::map<std::string, std::string> Outputs(const std::string& text) {
   std::map<std::string, std::string> lines;
   std::istringstream in(text);
+  std::string* last = nullptr;
+  size_t piece = 0;  // the length of the line before, when it continues a keyed text
   for (std::string line; std::getline(in, line);) {
+    if (last && piece == 1023 && (line.empty() || line[0] != '#')) {
+      *last += line;
+      piece = line.size();
+      continue;
+    }
+    last = nullptr;
     if (line.empty() || line[0] != '#') continue;
     const size_t space = line.find(' ');
-    lines[line.substr(1, space == std::string::npos ? std::string::npos : space - 1)] =
-        space == std::string::npos ? "" : line.substr(space + 1);
+    last = &lines[line.substr(1, space == std::string::npos ? std::string::npos : space - 1)];
+    *last = space == std::string::npos ? "" : line.substr(space + 1);
+    piece = line.size();
   }
   return lines;
 }
@@ -80,19 +91,17 @@ std::string Reproduce(uint64_t seed, bool otherShapes) {
   return "scripts/run-program-net " + std::string(otherShapes ? "--shapes other " : "--shapes ours ") + "--seed " + std::to_string(seed);
 }
 
-// Runs the programs of the seeds as one game, plainly and under the
-// collector's stress setting, and compares each program's line with node's.
-void ExpectLikeNode(uint64_t first, int count) {
+// Runs the programs as one game, plainly and under the collector's stress
+// setting, and compares each program's line with node's.
+void ExpectLikeNode(const std::vector<SProgram>& programs, bool other) {
   const std::string node = NodeBinary();
   if (node.empty()) GTEST_SKIP() << "node is not installed";
-  const std::vector<SProgram> programs = Programs(first, count);
   CTempFolder folder;
   const std::string expectedText = RunNode(node, folder, program_net::JsText(programs));
   const std::map<std::string, std::string> expected = Outputs(expectedText);
   size_t lines = programs.size();
   for (const SProgram& p : programs) lines += p.keeps ? 1 : 0;
   ASSERT_EQ(expected.size(), lines) << expectedText.substr(0, 3000);
-  const bool other = OtherShapes(first);
   WriteBytes(folder.File("game.ios"), Game(program_net::GameText(programs, 0, other)));
   for (const bool stress : {false, true}) {
     std::vector<std::pair<std::string, std::string>> environment;
@@ -124,10 +133,24 @@ void ExpectLikeNode(uint64_t first, int count) {
 class ProgramNet : public ::testing::TestWithParam<int> {};
 
 TEST_P(ProgramNet, PrintsWhatNodePrintsPlainlyAndUnderCollectorStress) {
-  ExpectLikeNode(uint64_t(GetParam()) * kBatch, kBatch);
+  const uint64_t first = uint64_t(GetParam()) * kBatch;
+  ExpectLikeNode(Programs(first, kBatch), OtherShapes(first));
 }
 
 INSTANTIATE_TEST_SUITE_P(Seeds, ProgramNet, ::testing::Range(0, kBatches));
+
+// Seeds a search once judged a sound runner wrong on, in both shapes: a
+// closure that doubled its captured value past 1e21 (7002742), a text past
+// 1,024 bytes, printed in pieces (7102549), a closure of 69 locals, past
+// the captured slot (7201528).
+TEST(ProgramNetFound, SeedsOnceJudgedWrongPrintWhatNodePrints) {
+  std::vector<SProgram> programs;
+  for (const uint64_t seed : {7002742, 7102549, 7201528}) programs.push_back(program_net::MakeProgram(seed));
+  for (const bool other : {false, true}) {
+    SCOPED_TRACE(other ? "other shapes" : "our shapes");
+    ExpectLikeNode(programs, other);
+  }
+}
 
 // How much the peak of a batch's programs run rounds times a step grows
 // from fewSteps to manySteps (KiB), on the plain runner.
@@ -197,7 +220,7 @@ TEST(ProgramNetSearch, SeedsAskedFor) {
     if (soak) {
       ExpectFlatPeak(from + uint64_t(at), n, 20, 10, 60, 2048, true);
     } else {
-      ExpectLikeNode(from + uint64_t(at), n);
+      ExpectLikeNode(Programs(from + uint64_t(at), n), OtherShapes(from + uint64_t(at)));
     }
   }
 }
