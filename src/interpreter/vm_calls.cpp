@@ -273,6 +273,12 @@ uint8_t* VM_CallScript(CScript* script, int32_t argc, SValue* args, SVMFrame* fr
 
 uint8_t* VM_ReturnFromScript(SVMFrame* frame, int32_t at) { return VM_LeaveScript(frame, at); }
 
+uint8_t* VM_RunOffScript(SVMFrame* frame) {
+  VMBuffer* to;
+  int32_t toPc;
+  return VM_LeaveLevel<false, true>(frame, frame->buffer->size, to, toPc);
+}
+
 VM_HANDLER(DoRet) {
   uint32_t type = Instr_TypeByte(word);
   int32_t width = 0;

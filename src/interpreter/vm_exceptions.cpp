@@ -85,7 +85,7 @@ void DropLevelFinallies(const SVMFrame* frame, int64_t level) {
 
 void VM_ReleaseTryRecords(const SVMFrame* frame, const uint8_t* record, void* chain) {
   auto bits = reinterpret_cast<uintptr_t>(chain);
-  for (auto* t = reinterpret_cast<SVMTryRecord*>(bits & ~VM_TRY_FINALLY_MARK); t;) {
+  for (auto* t = reinterpret_cast<SVMTryRecord*>(bits & ~VM_TRY_MARKS); t;) {
     SVMTryRecord* previous = t->previous;
     MemoryManager::Free(t);
     --VMExceptionRecords;

@@ -40,7 +40,12 @@ struct SVMTryRecord {
   uint64_t objectsMade;
   uint32_t objectCount;
 };
+// A level's try-record field holds its chain's address and two marks: a
+// finally block in progress in the level, and a with-block list the level
+// opened (VM_WithUnwind), which sends the level's end to VM_GiveBack.
 constexpr uintptr_t VM_TRY_FINALLY_MARK = 1;
+constexpr uintptr_t VM_TRY_WITH_MARK = 2;
+constexpr uintptr_t VM_TRY_MARKS = VM_TRY_FINALLY_MARK | VM_TRY_WITH_MARK;
 
 // A finally block that an exception entered, while its code runs: its
 // frame, level (its call record's distance from the stack's top end), code,

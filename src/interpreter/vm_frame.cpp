@@ -532,7 +532,7 @@ void RunFrame(CCodeUnit* unit, CObjectBase* self, CObjectBase* other, SValue* re
 
 // A script level ran off its end: it yields the real 0.
 uint8_t* FallOffLevel(SVMFrame* frame) {
-  uint8_t* sp = VM_ReturnFromScript(frame, frame->buffer->size);
+  uint8_t* sp = VM_RunOffScript(frame);
   sp -= sizeof(SValue);
   SValue zero;
   zero.val = 0.0;

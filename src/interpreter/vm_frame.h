@@ -182,8 +182,10 @@ uint8_t* VM_CallScript(CScript* script, int32_t argc, SValue* args, SVMFrame* fr
 // unwind), an exception's handler cutting its level back to its try
 // statement, a frame's own code ending (VM_GiveBackRunEnd) and an exception
 // passing a frame's base level. A level that holds nothing pays one test
-// where it returns (VMBuffer::leavesItems, the walks, try records and
-// with-lists), and a frame's own code the same where it ends.
+// where it returns (VMBuffer::leavesItems, the walks, its record's try
+// field: try records and the marks of VM_TRY_MARKS), the same where an
+// exception passes it (its place's node, SLeftItems::NodeAt), and a frame's
+// own code the same where it ends.
 void VM_GiveBack(SVMFrame* frame, int32_t at, int64_t kept, int32_t resumeAt = -1, const uint8_t* taken = nullptr);
 // The frame's own code ended (at depth 0) by the return or exit at its
 // instruction offset, or ran off its end: what its stack still holds there
@@ -199,6 +201,9 @@ inline bool VM_FrameEnded(const SVMFrame* frame) { return frame->instructionOffs
 // offset at of its code (see VM_LeaveLevel); returns the caller's stack
 // pointer above the popped record and arguments.
 uint8_t* VM_ReturnFromScript(SVMFrame* frame, int32_t at);
+// The same where the running level ran off its code's end, a place where
+// levels leave (VMBuffer::leavesItems says whether it holds items).
+uint8_t* VM_RunOffScript(SVMFrame* frame);
 
 // Grows the operand stack (doubling it, so deep recursion costs linear
 // time) when sp is within 1024 bytes of its start; moves sp, base, the entry

@@ -46,9 +46,7 @@ void VM_GiveBack(SVMFrame* frame, int32_t at, int64_t kept, int32_t resumeAt, co
   if (!base) return;
   const VMBuffer* buffer = frame->buffer;
   if (buffer && buffer->leftItems) {
-    const auto& places = buffer->leftItems->at;
-    const auto found = places.find(at);
-    if (found != places.end()) ReleaseItems(base, *buffer->leftItems, found->second.node, kept, taken);
+    if (const int32_t node = buffer->leftItems->NodeAt(at)) ReleaseItems(base, *buffer->leftItems, node, kept, taken);
   }
   const int64_t level = VM_LevelDistance(frame, base);
   if (frame->holds) {

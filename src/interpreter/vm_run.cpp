@@ -599,6 +599,25 @@ VMForm VM_EndForm(bool leavesItems) {
   return leavesItems ? kEndGiving : kEnd;
 }
 
+namespace {
+
+// A script level ran off the end of code whose leaving places hold no items
+// (its end form, or a handler's end, where the flag was tested): as
+// VM_FallOffLevel, without the flag's test.
+[[gnu::noinline]] uint8_t* RunOffLevelHoldingNoItems(SVMFrame* frame) {
+  VMBuffer* to;
+  int32_t toPc;
+  uint8_t* sp = VM_LeaveLevel<false, true, true>(frame, frame->buffer->size, to, toPc) - sizeof(SValue);
+  SValue zero;
+  zero.val = 0.0;
+  zero.flags = 0;
+  zero.kind = VALUE_REAL;
+  std::memcpy(sp, &zero, sizeof zero);
+  return sp;
+}
+
+}  // namespace
+
 bool VM_LoopStepOf(VMForm form, const uint8_t* code, int32_t offset, int32_t size, const int32_t* indexOf,
                    SLoopStep& step) {
   uint32_t compare;
@@ -857,15 +876,20 @@ VM_LOOP_ATTRIBUTES void VM_RunPlain(SVMFrame* frame, SValue* result) {
       goto finish_given;
     }
     if (frame->depth <= 0) break;
-    sp = VM_FallOffLevel(frame);
+    sp = RunOffLevelHoldingNoItems(frame);
     continue;
 
   // The end of code that leaves items where it ends: a script level falls
-  // off as above; the frame's own code gives them back after its result.
+  // off giving them back; the frame's own code gives them back after its
+  // result.
   ended_giving:
-    if (frame->depth > 0 || JS_ExceptionState.deliveryPending) goto ended;
+    if (JS_ExceptionState.deliveryPending) goto ended;
     frame->pc = pc;
     frame->handlerIndex = index;
+    if (frame->depth > 0) {
+      sp = VM_FallOffLevel(frame);
+      continue;
+    }
     goto finish_given;
   }
 #undef VM_DISPATCH

@@ -14,6 +14,7 @@
 #include "interpreter/vm_exceptions.h"
 #include "interpreter/vm_frame.h"
 #include "interpreter/vm_level_holds.h"
+#include "interpreter/vm_stack_check.h"
 
 // Releases the values of argc stack arguments from args on.
 inline void VM_ReleaseArgumentItems(void* args, int32_t argc) {
@@ -133,11 +134,22 @@ template <bool InLoop = false>
 // Whether a level leaving from the offset at may hold anything VM_GiveBack
 // gives back (one test where it holds nothing): items noted at a place
 // where levels leave (AtLeaving: at is a return, an exit or the code's end)
-// or anywhere, walks, try records, with-block lists.
-template <bool AtLeaving>
-[[gnu::always_inline]] inline bool VM_LevelMayHold(const SVMFrame* frame, const void* tryRecord) {
-  const bool items = AtLeaving ? frame->buffer->leavesItems : frame->buffer->leftItems != nullptr;
-  return __builtin_expect(items | (frame->holds != nullptr) | (tryRecord != nullptr) | (VMWithListsOpen != 0), 0);
+// or at at itself (an exception passing the level there), walks, and its
+// record's try field (try records, a finally block's mark, the mark of a
+// with-block list it opened). HoldsNoItems: the caller knows the place
+// holds none (the end of code whose leaving places hold none).
+template <bool AtLeaving, bool HoldsNoItems = false>
+[[gnu::always_inline]] inline bool VM_LevelMayHold(const SVMFrame* frame, int32_t at, const void* tryRecord) {
+  bool items;
+  if constexpr (HoldsNoItems) {
+    items = false;
+  } else if constexpr (AtLeaving) {
+    items = frame->buffer->leavesItems;
+  } else {
+    const SLeftItems* left = frame->buffer->leftItems;
+    items = left && left->NodeAt(at) != 0;
+  }
+  return __builtin_expect(items | (frame->holds != nullptr) | (tryRecord != nullptr), 0);
 }
 
 // Switches the frame out of the running script level, which stands at the
@@ -156,7 +168,7 @@ template <bool AtLeaving>
 // released and the value stored first, while few other values are live;
 // the record's last 16 bytes, which the value overwrites when there are no
 // arguments, are read before.
-template <bool WithValue = false, bool AtLeaving = false>
+template <bool WithValue = false, bool AtLeaving = false, bool HoldsNoItems = false>
 [[gnu::always_inline]] inline uint8_t* VM_LeaveLevel(SVMFrame* frame, int32_t at, VMBuffer*& to, int32_t& toPc,
                                                      uint64_t low = 0, uint64_t high = 0) {
   uint8_t* recordAt = frame->base;
@@ -174,7 +186,7 @@ template <bool WithValue = false, bool AtLeaving = false>
   }
   void* tryRecord;
   get(offsetof(SVMCallRecord, tryRecord), tryRecord);
-  if (VM_LevelMayHold<AtLeaving>(frame, tryRecord)) VM_GiveBack(frame, at, 0);
+  if (VM_LevelMayHold<AtLeaving, HoldsNoItems>(frame, at, tryRecord)) VM_GiveBack(frame, at, 0);
   CObjectBase* locals;
   int32_t localsShared;
   get(offsetof(SVMCallRecord, locals), locals);

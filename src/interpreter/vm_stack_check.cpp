@@ -67,7 +67,7 @@ int32_t CellsOf(uint8_t c) { return IsString(c) ? 2 : IsValue(c) ? 4 : 1; }
 
 // Notes a place's items; a place where a level leaves marks the table.
 void NoteLeftPlace(const VMBuffer& buffer, SLeftItems& left, int32_t offset, const SLeftPlace& place) {
-  left.at[offset] = place;
+  left.Note(offset, buffer.size, place);
   const uint32_t op = offset < buffer.size ? Instr_Opcode(Instr_WordAt(buffer.code, offset)) : OP_EXIT;
   if (op == OP_RET || op == OP_EXIT) left.atLeaving = true;
 }
@@ -944,7 +944,7 @@ void NoteHandlerLeft(VMBuffer& buffer, SHandlerShapes& shapes, int32_t at, Stack
     have.limit = std::min(have.limit, got.limit);
   }
   if (have.node == 0) {
-    items.at.erase(at);
+    items.Forget(at);
     return;
   }
   NoteLeftPlace(buffer, items, at, SLeftPlace{int32_t(have.limit), have.node});
@@ -1191,6 +1191,15 @@ int32_t VM_FinallyBlockEnd(VMBuffer& buffer, int32_t start) {
 bool VM_LeftItemsGoOnce(const VMBuffer& buffer, SStackCheckFault& fault) {
   if (!buffer.leftItems || !buffer.IsPrepared()) return true;
   const int32_t count = buffer.indexOf[buffer.size >> 2];
+  // The words' nodes are the places' (an exception passing a level reads them).
+  size_t noted = 0, places = 0;
+  for (const int32_t node : buffer.leftItems->nodeAt) noted += node != 0;
+  for (const auto& entry : buffer.leftItems->at) places += entry.second.node != 0;
+  if (noted != places) {
+    fault.offset = 0;
+    std::snprintf(fault.detail, sizeof fault.detail, "a word holds a node no place has");
+    return false;
+  }
   for (const auto& [offset, place] : buffer.leftItems->at) {
     fault.offset = offset;
     auto bad = [&fault](const char* what) {
@@ -1198,6 +1207,7 @@ bool VM_LeftItemsGoOnce(const VMBuffer& buffer, SStackCheckFault& fault) {
       return false;
     };
     if (offset < 0 || offset > buffer.size || !buffer.IsInstructionStart(offset)) return bad("a place is no instruction");
+    if (buffer.leftItems->NodeAt(offset) != place.node) return bad("a place's word holds another node");
     if (place.height < 0 || size_t(place.height) > kMaxCells) return bad("a place's height is out of bounds");
     std::vector<uint8_t> used(static_cast<size_t>(place.height), 0);
     for (int32_t n = place.node; n != 0; n = buffer.leftItems->nodes[size_t(n)].below) {

@@ -2,6 +2,7 @@
 // structural checks (targets, operands and ids are known to be sound).
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <unordered_map>
 #include <vector>
@@ -48,6 +49,26 @@ struct SLeftItems {
   // end) holds any item: a level that leaves elsewhere holding nothing
   // looks no further.
   bool atLeaving = false;
+  // The node of each place in at, by the place's 4-byte word (0: none; the
+  // code's size has a word too), kept with at (Note, Forget): an exception
+  // passing a level finds in one read whether its place holds anything.
+  std::vector<int32_t> nodeAt;
+
+  int32_t NodeAt(int32_t offset) const {
+    const size_t word = size_t(uint32_t(offset) >> 2);
+    return word < nodeAt.size() ? nodeAt[word] : 0;
+  }
+  void Note(int32_t offset, int32_t codeSize, const SLeftPlace& place) {
+    at[offset] = place;
+    const size_t word = size_t(uint32_t(offset) >> 2);
+    if (word >= nodeAt.size()) nodeAt.resize(std::max(word, size_t(uint32_t(codeSize) >> 2)) + 1, 0);
+    nodeAt[word] = place.node;
+  }
+  void Forget(int32_t offset) {
+    at.erase(offset);
+    const size_t word = size_t(uint32_t(offset) >> 2);
+    if (word < nodeAt.size()) nodeAt[word] = 0;
+  }
 
   // The node of item over below.
   int32_t Node(int32_t below, int32_t item);
@@ -81,8 +102,9 @@ inline uint8_t VM_JoinResultBytes(uint8_t have, uint8_t got) {
 // accepts (the loader's fuzz target checks it): at each place, the items
 // noted lie within the level's stack there and apart from each other, and
 // where a frame's own code ends (a return, an exit, its code's end) the run's
-// result, which takes the item on top, never takes one that goes. False
-// with the offset and what is wrong.
+// result, which takes the item on top, never takes one that goes; each
+// place's node is the one its word holds (NodeAt), and no other word holds
+// one. False with the offset and what is wrong.
 bool VM_LeftItemsGoOnce(const VMBuffer& buffer, SStackCheckFault& fault);
 
 // Whether every path from offset 0 and from entryOffset reads each stack

@@ -12,6 +12,7 @@
 //           instances still to run).
 // One size for every form, so what a level holds above a record lies at
 // cells preparation knows (vm_stack_check.h).
+#include <cstddef>
 #include <cstring>
 #include <vector>
 
@@ -94,6 +95,14 @@ std::vector<SOpenList>& OpenLists() {
 void NoteOpen(const SVMFrame* frame, const uint8_t* sp, CObjectBase** entries) {
   OpenLists().push_back({frame, frame->stack + frame->stackSize - sp, entries});
   VMWithListsOpen = OpenLists().size();
+  // The level marks its record: its end gives the list back if it is open
+  // still (a level without the mark opened none, and pays no test for them).
+  if (uint8_t* record = frame->base) {
+    uintptr_t bits;
+    std::memcpy(&bits, record + offsetof(SVMCallRecord, tryRecord), sizeof bits);
+    bits |= VM_TRY_WITH_MARK;
+    std::memcpy(record + offsetof(SVMCallRecord, tryRecord), &bits, sizeof bits);
+  }
 }
 
 // The block's list closes: it and any list left open above it go.

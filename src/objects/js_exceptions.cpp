@@ -33,8 +33,8 @@
 
 namespace {
 
-// A level's try-record field: the chain's address, bit 0 the mark of a
-// finally block in progress in the level.
+// A level's try-record field: the chain's address and the level's marks
+// (VM_TRY_MARKS).
 uintptr_t TryBits(const uint8_t* record) {
   void* t;
   std::memcpy(&t, record + offsetof(SVMCallRecord, tryRecord), sizeof t);
@@ -48,11 +48,11 @@ void SetTryBits(uint8_t* record, uintptr_t bits) {
 
 SVMTryRecord* TryOf(const uint8_t* record) {
   if (!record) return nullptr;
-  return reinterpret_cast<SVMTryRecord*>(TryBits(record) & ~VM_TRY_FINALLY_MARK);
+  return reinterpret_cast<SVMTryRecord*>(TryBits(record) & ~VM_TRY_MARKS);
 }
 
 void SetTry(uint8_t* record, SVMTryRecord* t) {
-  SetTryBits(record, reinterpret_cast<uintptr_t>(t) | (TryBits(record) & VM_TRY_FINALLY_MARK));
+  SetTryBits(record, reinterpret_cast<uintptr_t>(t) | (TryBits(record) & VM_TRY_MARKS));
 }
 
 // A handler offset the running code may jump to: an instruction start.

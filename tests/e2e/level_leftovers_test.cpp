@@ -1,7 +1,8 @@
 // What a script level still holds on its stack where it returns, through
 // the vantor binary under the sanitizers: code may return or exit with
-// items of its own beneath (a for-in loop's iterator, a switch's value),
-// and the strings and values among them are given back as the level goes,
+// items of its own beneath (a for-in loop's iterator, a switch's value) or
+// a with-block's list of instances open, and the strings and values among
+// them and the list are given back as the level goes,
 // by every way a return runs (a value returned, an argument returned, a sum
 // returned, an exit), in games of both runtimes. A game calling such
 // scripts thousands of times a step keeps its peak, and a return that a
@@ -82,6 +83,46 @@ TEST(LevelLeftovers, AreGivenBackByEveryWayOfReturning) {
   for (const bool objectRuntime : {false, true}) {
     SCOPED_TRACE(objectRuntime ? "object runtime" : "plain");
     ExpectFlatWithShortCheck([&](int count) { return LeftoversGame(objectRuntime, count); }, 1000, answers + "\n");
+  }
+}
+
+// Scripts way0.. returning from inside a with-block over four instances
+// (a list of them the block walks); the step calls each count times.
+std::string WithListGame(bool objectRuntime, int count) {
+  std::string scripts, calls;
+  std::vector<std::string> shown;
+  for (size_t k = 0; k < Ways().size(); ++k) {
+    const std::string name = "way" + std::to_string(k);
+    scripts += "script " + name + "\n    push.i 1\n    pushenv " + name + "_end\n" + name + "_in:\n" +
+               Ways()[k].script + name + "_end:\n    popenv " + name + "_in\n" + Num(9) + "    ret.v\nend\n";
+    calls += Store("global.r" + std::to_string(k), Call(name, {Num(5)}));
+    shown.push_back(Var("global.r" + std::to_string(k)));
+  }
+  const std::string loop = Store("global.n", Num(0)) + "turn:\n" + Var("global.n") + Num(count) +
+                           "    cmp.v.v lt\n    bf done\n" + calls + Store("global.n", Var("global.n") + Num(1) + "    add.v.v\n") +
+                           "    b turn\ndone:\n" + Print(shown);
+  std::string prelude = objectRuntime ? kObjectRuntimeHead + "end\n" : "";
+  return prelude + scripts + "object o\n  event step\n" + loop + "  end\nend\nobject p\nend\nroom r\n  instance o 0 0\n" +
+         "  instance p 0 0\n  instance p 1 1\n  instance p 2 2\n  instance p 3 3\nend\n";
+}
+
+// Each call leaves a with-block's list of instances open: the level that
+// opened it gives it back as it returns, not the frame's end (a step of
+// 50,000 calls of each way peaks where one of 1,000 does; kept to the
+// frame's end, the lists would take some 12 MB).
+TEST(LevelLeftovers, AWithBlocksInstanceListGoesWithTheLevelThatOpenedIt) {
+  std::string answers;
+  for (const SReturnWay& way : Ways()) answers += std::string(answers.empty() ? "" : " ") + way.answer;
+  for (const bool objectRuntime : {false, true}) {
+    SCOPED_TRACE(objectRuntime ? "object runtime" : "plain");
+    const SRunResult checked = RunChecked(Game(WithListGame(objectRuntime, kChecked)), 2);
+    EXPECT_EQ(checked.status, 0) << checked.err.substr(0, 3000);
+    EXPECT_EQ(checked.out, answers + "\n" + answers + "\n") << checked.err.substr(0, 3000);
+    const SRunResult few = RunForPeak(Game(WithListGame(objectRuntime, 1000)), 1);
+    const SRunResult many = RunForPeak(Game(WithListGame(objectRuntime, 50000)), 1);
+    EXPECT_EQ(few.out, answers + "\n") << few.err.substr(0, 3000);
+    EXPECT_EQ(many.out, answers + "\n") << many.err.substr(0, 3000);
+    EXPECT_LT(many.maxRssKb - few.maxRssKb, 2048L) << "KiB: 1,000 calls " << few.maxRssKb << ", 50,000 " << many.maxRssKb;
   }
 }
 

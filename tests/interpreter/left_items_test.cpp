@@ -2,6 +2,7 @@
 // (SLeftItems): items above a with-block's record are noted at their real
 // cells, however deep the stack under a throwing instruction, and places
 // whose stacks share the items beneath share their nodes.
+#include <climits>
 #include <string>
 #include <vector>
 
@@ -15,11 +16,14 @@ namespace { namespace VANTOR_UNITY_ID {
 
 using LeftItemsTest = VMTest;
 
-// The items noted at offset, nearest the top first.
+// The items noted at offset, nearest the top first. The place's word holds
+// its node (what an exception passing a level reads), and no other word's
+// node stands for it.
 std::vector<int32_t> ItemsAt(const VMBuffer& b, int32_t offset) {
   std::vector<int32_t> items;
   if (!b.leftItems) return items;
   const auto found = b.leftItems->at.find(offset);
+  EXPECT_EQ(b.leftItems->NodeAt(offset), found == b.leftItems->at.end() ? 0 : found->second.node) << offset;
   if (found == b.leftItems->at.end()) return items;
   for (int32_t n = found->second.node; n != 0; n = b.leftItems->nodes[size_t(n)].below)
     items.push_back(b.leftItems->nodes[size_t(n)].item);
@@ -48,6 +52,12 @@ TEST_F(LeftItemsTest, ItemsAboveAWithBlockRecordAreNoted) {
   ASSERT_TRUE(b->Prepare()) << b->PrepareError();
   const int32_t upper = 2 + VM_WITH_RECORD_BYTES / 4 + 2;
   EXPECT_EQ(ItemsAt(*b, 40), (std::vector<int32_t>{-upper, -2}));
+  // Offsets no place has, before the code, inside an instruction, past its
+  // end, read no node.
+  for (int32_t offset : {-4, -1, 0, 28, b->size + 4, 1 << 30, INT32_MIN}) {
+    if (b->leftItems->at.count(offset)) continue;
+    EXPECT_EQ(b->leftItems->NodeAt(offset), 0) << offset;
+  }
   EXPECT_TRUE(b->leavesItems);
   EXPECT_EQ(EndFormOf(*b), VM_EndForm(true));
   SStackCheckFault fault;
