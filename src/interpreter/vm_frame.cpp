@@ -531,16 +531,7 @@ void RunFrame(CCodeUnit* unit, CObjectBase* self, CObjectBase* other, SValue* re
 
 
 // A script level ran off its end: it yields the real 0.
-uint8_t* FallOffLevel(SVMFrame* frame) {
-  uint8_t* sp = VM_RunOffScript(frame);
-  sp -= sizeof(SValue);
-  SValue zero;
-  zero.val = 0.0;
-  zero.flags = 0;
-  zero.kind = VALUE_REAL;
-  std::memcpy(sp, &zero, sizeof zero);
-  return sp;
-}
+uint8_t* FallOffLevel(SVMFrame* frame) { return VM_PushRunOffResult(VM_RunOffScript(frame)); }
 
 // After an instruction: grows the stack when it runs low, and ends the frame
 // when the code took more from the stack than its level pushed (it would eat

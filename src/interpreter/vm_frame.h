@@ -8,6 +8,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 
 #include "foundation/gc_hooks.h"
 #include "foundation/value.h"
@@ -204,6 +205,16 @@ uint8_t* VM_ReturnFromScript(SVMFrame* frame, int32_t at);
 // The same where the running level ran off its code's end, a place where
 // levels leave (VMBuffer::leavesItems says whether it holds items).
 uint8_t* VM_RunOffScript(SVMFrame* frame);
+// Pushes the real 0 a level that ran off its end yields; returns the new sp.
+inline uint8_t* VM_PushRunOffResult(uint8_t* sp) {
+  sp -= sizeof(SValue);
+  SValue zero;
+  zero.val = 0.0;
+  zero.flags = 0;
+  zero.kind = VALUE_REAL;
+  std::memcpy(sp, &zero, sizeof zero);
+  return sp;
+}
 
 // Grows the operand stack (doubling it, so deep recursion costs linear
 // time) when sp is within 1024 bytes of its start; moves sp, base, the entry

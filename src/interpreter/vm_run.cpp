@@ -607,13 +607,7 @@ namespace {
 [[gnu::noinline]] uint8_t* RunOffLevelHoldingNoItems(SVMFrame* frame) {
   VMBuffer* to;
   int32_t toPc;
-  uint8_t* sp = VM_LeaveLevel<false, true, true>(frame, frame->buffer->size, to, toPc) - sizeof(SValue);
-  SValue zero;
-  zero.val = 0.0;
-  zero.flags = 0;
-  zero.kind = VALUE_REAL;
-  std::memcpy(sp, &zero, sizeof zero);
-  return sp;
+  return VM_PushRunOffResult(VM_LeaveLevel<false, true, true>(frame, frame->buffer->size, to, toPc));
 }
 
 }  // namespace
