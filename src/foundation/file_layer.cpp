@@ -301,15 +301,21 @@ std::string EarlierFile(const char* name, const std::string& own) {
   return !earlier.empty() && earlier != own && CanOpen(earlier, false) ? earlier : std::string();
 }
 
-bool WriteWhole(const std::string& path, const uint8_t* bytes, int64_t length) {
-  FILE* file = LoadSave_OpenRegular(path.c_str(), "wb");
-  if (file == nullptr) return false;
+// Writes the bytes to an open file; answers how many of them went.
+int64_t WriteBytes(FILE* file, const uint8_t* bytes, int64_t length) {
   int64_t done = 0;
   while (bytes != nullptr && done < length) {
     const size_t wrote = std::fwrite(bytes + done, 1, size_t(length - done), file);
     if (wrote == 0) break;
     done += int64_t(wrote);
   }
+  return done;
+}
+
+bool WriteWhole(const std::string& path, const uint8_t* bytes, int64_t length) {
+  FILE* file = LoadSave_OpenRegular(path.c_str(), "wb");
+  if (file == nullptr) return false;
+  const int64_t done = WriteBytes(file, bytes, length);
   return std::fclose(file) == 0 && done == length;
 }
 
@@ -514,13 +520,7 @@ bool LoadSave_WriteFile(const char* name, const void* data, int64_t length) {
   File_CreateParentDirectory(path);
   FILE* file = LoadSave_OpenRegular(path.c_str(), "wb");
   if (file == nullptr) return false;
-  const auto* bytes = static_cast<const uint8_t*>(data);
-  int64_t done = 0;
-  while (bytes != nullptr && done < length) {
-    size_t wrote = std::fwrite(bytes + done, 1, size_t(length - done), file);
-    if (wrote == 0) break;
-    done += int64_t(wrote);
-  }
+  WriteBytes(file, static_cast<const uint8_t*>(data), length);
   std::fclose(file);
   return true;
 }
