@@ -85,33 +85,34 @@ std::string Without(std::string out, const std::string& message) {
   return out;
 }
 
-// The floor of the contacts a step makes is set to 2^19 for these runs
-// (an eighth of the real one; the crowd scaled with it, the real one met
-// by the liquid particle bench's crowds): 3,000 particles on one point
-// would make 4.5 million contacts (before the step held them still, and
-// before that the run ended on a failed allocation), and 3,025 in a square
-// of 5.5 pixels, radius 2, 4.6 million: a step makes them up to the bound,
-// said once, and the particles move from the first step. 3,025 particles
-// spread 4 pixels apart, and 1,849 whose radius then grows past their
-// spacing, make every contact. The bound keeps a crowd's memory near that
-// of as many particles spread: at the real floor the crowds' runs peak 170
-// and 290 MB above the spread ones', at the floor set here 40 MB: less
-// than 100 MB above.
+// 3,000 particles on one point would make 4.5 million contacts (before the
+// step held them still, and before that the run ended on a failed
+// allocation), and 3,025 in a square of 5.5 pixels, radius 2, 4.6 million:
+// a step makes them up to the bound, said once, and the particles move from
+// the first step. 3,025 particles spread 4 pixels apart, and 1,849 whose
+// radius then grows past their spacing, make every contact. These run on
+// the sanitized runner with the floor of the contacts a step makes set to
+// 2^19 (an eighth of the real one; the crowds scaled with it). On the
+// runner as users build it, at the real floor, 10,000 on one point (50
+// million contacts, eleven times the bound) are said once and move too; the
+// bound keeps their memory near that of as many particles spread: the
+// crowd's run peaks some 165 MB above theirs (50 million contacts would take
+// gigabytes): less than 256 MB above.
 TEST(LiquidParticleLimits, ParticlesInACrowdStepWithTheirContactsBounded) {
-  const CTestLimits limits("particle_contacts=524288");
-  std::vector<long> peaks;
-  const struct {
+  struct SCase {
     const char* name;
     std::string create;
-    int count;
+    int count;  // the particles made
     size_t said;
-  } kCases[] = {
-      {"on one point",
-       Do("physics_particle_set_radius", {Num(2)}) +
-           Repeat("make", Num(3000),
+  };
+  auto onOnePoint = [](int count) {
+    return Do("physics_particle_set_radius", {Num(2)}) +
+           Repeat("make", Num(count),
                   Do("physics_particle_create",
-                     {Num(0), Num(200), Num(100), Num(0), Num(0), Num(0xFFFFFF), Num(1), Num(0)})),
-       3000, 1},
+                     {Num(0), Num(200), Num(100), Num(0), Num(0), Num(0xFFFFFF), Num(1), Num(0)}));
+  };
+  const SCase sanitized[] = {
+      {"on one point", onOnePoint(3000), 3000, 1},
       {"in a square of 5.5 pixels",
        Do("physics_particle_set_radius", {Num(0.05)}) +
            Do("physics_particle_group_begin", {Num(0), Num(0), Num(200), Num(200), Num(0), Num(0), Num(0), Num(0),
@@ -124,23 +125,26 @@ TEST(LiquidParticleLimits, ParticlesInACrowdStepWithTheirContactsBounded) {
       // lie within a diameter of each: most of the 640,000 the bound allows.
       {"on a lattice, the radius grown 15-fold", Lattice(84) + Do("physics_particle_set_radius", {Num(30)}), 1849, 0},
   };
-  for (const auto& c : kCases) {
-    SCOPED_TRACE(c.name);
+  const SCase plain[] = {
+      {"10,000 on one point", onOnePoint(10000), 10000, 1},
+      {"9,801 on a lattice", Lattice(200), 9801, 0},
+  };
+  auto expectRun = [](const SCase& c, bool onPlain) {
+    SCOPED_TRACE(std::string(c.name) + (onPlain ? ", plain" : ", sanitized"));
     CTempFolder folder;
-    // Sanitized and plain; the peak is the plain runner's.
-    const std::vector<uint8_t> game = Game(PourGame(c.create));
-    for (const bool plain : {false, true}) {
-      const SRunResult run = RunGame(folder, game, {"-headless"}, 6, 0, plain);
-      ASSERT_EQ(run.status, 0) << run.err.substr(0, 3000);
-      EXPECT_EQ(Occurrences(run.out, kCrowded), c.said) << run.out.substr(0, 3000);
-      EXPECT_EQ(Without(run.out, kCrowded), PourFrames(std::to_string(c.count), "11111"));
-      if (plain) peaks.push_back(run.maxRssKb);
-    }
+    const SRunResult run = RunGame(folder, Game(PourGame(c.create)), {"-headless"}, 6, 0, onPlain);
+    EXPECT_EQ(run.status, 0) << run.err.substr(0, 3000);
+    EXPECT_EQ(Occurrences(run.out, kCrowded), c.said) << run.out.substr(0, 3000);
+    EXPECT_EQ(Without(run.out, kCrowded), PourFrames(std::to_string(c.count), "11111"));
+    return run.maxRssKb;
+  };
+  {
+    const CTestLimits limits("particle_contacts=524288");
+    for (const SCase& c : sanitized) expectRun(c, false);
   }
-  // The crowds against the particles spread on a lattice.
-  ASSERT_EQ(peaks.size(), 4u);
-  for (size_t k : {0, 1})
-    EXPECT_LT(peaks[k] - peaks[2], 100L * 1024) << kCases[k].name << ": " << peaks[k] << " kB against " << peaks[2];
+  const long crowd = expectRun(plain[0], true);
+  const long spread = expectRun(plain[1], true);
+  EXPECT_LT(crowd - spread, 256L * 1024) << "kB: " << crowd << " on one point against " << spread;
 }
 
 // A radius the neighbour grid cannot hold (every particle of the group would

@@ -261,15 +261,13 @@ std::string RecursionRun(const SRecursion& k, int hops, int first, const std::st
 
 class ObjectRuntimeRecursion : public ::testing::TestWithParam<size_t> {};
 
-// The bound keeps the memory the levels take: a level of the kinds called
-// from native code holds tens of KiB under the sanitizers, so that the
-// endless runs take up to some 60 MB more than the same game without them
-// at the bound set here, and 150 to 400 MB more at the real one (the levels
-// of scripts and function values far less either way): each run takes less
-// than 100 MB more (the plain runner's peaks; the sanitized runs are the
-// game of every kind below).
+// The bound keeps the memory the levels take, on the runner as users build
+// it at the real bound: a level of the kinds called from native code holds
+// some 10 KiB, so that the endless runs take up to some 180 MB more than the
+// same game without them (the levels of scripts and function values far
+// less): each run takes less than 256 MB more (the sanitized runs are the
+// game of every kind below, at a bound a tenth of the real one).
 TEST_P(ObjectRuntimeRecursion, GoesDeepAndEndlessRecursionIsARangeError) {
-  const CTestLimits limits("recursion=1360");
   const SRecursion& k = RecursionKinds()[GetParam()];
   auto peakOf = [](const std::vector<uint8_t>& game) {
     CTempFolder folder;
@@ -286,7 +284,7 @@ TEST_P(ObjectRuntimeRecursion, GoesDeepAndEndlessRecursionIsARangeError) {
       const SRunResult run = peakOf(Game(shapes + ObjectGame(Recursing(k.recurse), RecursionRun(k, hops, 0, "deep"))));
       EXPECT_EQ(run.status, 0) << run.err.substr(0, 3000);
       EXPECT_EQ(run.out, kTooDeep) << run.err.substr(0, 3000);
-      EXPECT_LT(run.maxRssKb - without.maxRssKb, 100L * 1024)
+      EXPECT_LT(run.maxRssKb - without.maxRssKb, 256L * 1024)
           << "kB: " << run.maxRssKb << " against " << without.maxRssKb << " without the recursion";
     }
   }
@@ -345,18 +343,18 @@ TEST(ObjectRuntimeLimits, EveryKindOfRecursionUnderTheSanitizers) {
 // from native code a level), and a script calling itself. Objects made in
 // the try statement and held by a global, by an older object or by the
 // thrown value stay; finite recursion of the same kind goes as deep as
-// before and returns. For the chain the bound of script levels is set to
-// 1,360, a tenth of the real one: its finite depth is a tenth, and each
-// level's ballast ten times, of what they are at the real bound, so that
-// one catch's garbage is as large (the recursion bench's caught runs meet
-// the real bound); the script runs at the real bound.
+// before and returns. The peaks are the runner's as users build it, at the
+// real bound. For the chain the sanitized run sets the bound of script
+// levels to 1,360, a tenth of the real one (each endless run there costs
+// seconds), its finite depth a tenth of the real bound's; the script runs
+// at the real bound on both.
 struct SCaughtKind {
   const char* name;
   std::string scripts;  // the recursion's scripts (its first one the entry), armed by global.go
   std::string setup;
   int finiteDepth;  // levels of a finite run (global.n counts them down)
   int count;        // caught in the longer run (the shorter catches one)
-  const char* limits;  // VANTOR_TEST_LIMITS of its runs
+  const char* limits;  // VANTOR_TEST_LIMITS of its sanitized run
 };
 std::string Level(const std::string& name, const std::string& body) {
   return "script " + name + "\n" + Var("global.go") + Num(0) + "  cmp.v.v gt\n  bf done\n" + body + "done:\n" + Num(0) +
@@ -381,7 +379,7 @@ const std::vector<SCaughtKind>& CaughtKinds() {
         Level("g", CountDown("g") + Drop(Method(Call("\"@@NewArray@@\"", {Num(2), Num(1)}), "sort", {Function(1)}))) +
         Level("cmp", Drop(Method(Str("x"), "replace", {Str("x"), Function(2)}))) +
         Level("rf", Drop(Var("global.v") + Num(2) + "  mul.v.v imm 0x100\n")) +
-        Level("vf", Ballast(2000) + Drop(Var("global.o") + "  push.v objvalue.p\n"));
+        Level("vf", Ballast(200) + Drop(Var("global.o") + "  push.v objvalue.p\n"));
     const std::string chainSetup =
         Store("global.o", Function(0) + Function(0) + "  call.i \"@@NewProperty@@\" 2\n" + Str("p") +
                               "  call.i \"@@NewObject@@\" 2\n") +
@@ -425,7 +423,6 @@ class CaughtOverflows : public ::testing::TestWithParam<size_t> {};
 
 TEST_P(CaughtOverflows, GiveBackTheMemoryOfTheirLevelsWhenCaught) {
   const SCaughtKind& k = CaughtKinds()[GetParam()];
-  const CTestLimits limits(k.limits);
   long peak[2] = {0, 0};
   const int counts[2] = {1, k.count};
   auto expected = [](int count) {
@@ -435,9 +432,12 @@ TEST_P(CaughtOverflows, GiveBackTheMemoryOfTheirLevelsWhenCaught) {
   // The game of two caught on the sanitized runner (its checks: a recursion
   // caught after one whose levels were given back; each endless one there
   // costs seconds); the peaks of one and of many are the plain runner's.
-  const SRunResult checked = RunChecked(Game(CaughtGame(k, 2)), 1);
-  EXPECT_EQ(checked.status, 0) << checked.err.substr(0, 3000);
-  EXPECT_EQ(checked.out, expected(2)) << checked.err.substr(0, 3000);
+  {
+    const CTestLimits limits(k.limits);
+    const SRunResult checked = RunChecked(Game(CaughtGame(k, 2)), 1);
+    EXPECT_EQ(checked.status, 0) << checked.err.substr(0, 3000);
+    EXPECT_EQ(checked.out, expected(2)) << checked.err.substr(0, 3000);
+  }
   for (int c = 0; c < 2; ++c) {
     SCOPED_TRACE(std::to_string(counts[c]) + " caught");
     const SRunResult run = RunForPeak(Game(CaughtGame(k, counts[c])), 1);

@@ -4,8 +4,9 @@
 // edges), where the step goes on without new contacts past the bound, said
 // once, in bounded memory; and an update speed no frame can step or
 // iterations no step can take. The bounds are set to 4,096 pairs and
-// contacts for these runs, or 65,536 (the crowds scaled with them; the real
-// 2^20 is met by the physics bench's crowds).
+// contacts for the sanitized runs, or 65,536 (the crowds scaled with them);
+// the runner as users build it meets the real 2^20 (as do the physics
+// bench's crowds).
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -64,15 +65,16 @@ std::string Crowded(int bound) {
 const std::string kLimits = Limits(4096);
 const std::string kCrowded = Crowded(4096);
 
-// 1,000 boxes on one spot would pair each with every other in the broad
-// phase (half a million pairs, 122 times the bound): every box is bound and
-// falls, the step gathers 4,096 pairs and makes no more, said once; as many
-// boxes apart fall without a word. The bound keeps the crowd's memory that
-// of the boxes apart (without it the crowd's run peaks 15 MB above theirs,
-// with it within 1 MB): less than 4 MB above.
+// Boxes on one spot would pair each with every other in the broad phase:
+// every box is bound and falls, the step gathers pairs up to the bound and
+// makes no more, said once; as many boxes apart fall without a word. On the
+// sanitized runner 1,000 of them meet the bound of 4,096 (half a million
+// pairs, 122 times it); on the runner as users build it 6,000 meet the real
+// one (18 million pairs, 17 times it), which keeps the crowd's memory near
+// that of the boxes apart (its pairs and contacts take some 4 to 14 MB
+// more, and the pairs alone would take 144 MB without it): less than 32 MB
+// above.
 TEST(PhysicsLimits, OverlappingBodiesPastTheBroadPhaseLimitFallWithoutNewContacts) {
-  const CTestLimits limits(kLimits);
-  constexpr int kBoxes = 1000;
   struct SCase {
     const char* name;
     std::function<std::pair<int, int>(int)> place;
@@ -82,25 +84,29 @@ TEST(PhysicsLimits, OverlappingBodiesPastTheBroadPhaseLimitFallWithoutNewContact
       {"on one spot", [](int) { return std::pair<int, int>(2000, 2000); }, 1},
       {"20 pixels apart", [](int i) { return std::pair<int, int>(20 + i % 190 * 20, 20 + i / 190 * 20); }, 0},
   };
-  long peak[2] = {0, 0};
-  for (int k = 0; k < 2; ++k) {
-    const SCase& c = cases[k];
-    CTempFolder folder;
-    // Runtime errors are reported without ending the run. Each game runs
-    // sanitized and plain; the peaks are the plain runner's.
-    const std::vector<uint8_t> game = Game(BoxesGame(kBoxes, c.place));
-    for (const bool plain : {false, true}) {
-      const SRunResult run = RunGame(folder, game, {"-headless"}, 3, 0, plain);
-      EXPECT_EQ(run.status, 0) << c.name << "\n" << run.err.substr(0, 2000);
-      EXPECT_EQ(run.err.find("physics"), std::string::npos) << c.name << "\n" << run.err.substr(0, 2000);
+  const CTestLimits limits(kLimits);  // the sanitized runs' (the plain runner reads no test settings)
+  for (const bool plain : {false, true}) {
+    const int boxes = plain ? 6000 : 1000;
+    const std::string crowded = plain ? Crowded(1 << 20) : kCrowded;
+    long peak[2] = {0, 0};
+    for (int k = 0; k < 2; ++k) {
+      const SCase& c = cases[k];
+      SCOPED_TRACE(std::string(c.name) + (plain ? ", plain" : ", sanitized"));
+      CTempFolder folder;
+      // Runtime errors are reported without ending the run.
+      const SRunResult run = RunGame(folder, Game(BoxesGame(boxes, c.place)), {"-headless"}, 3, 0, plain);
+      EXPECT_EQ(run.status, 0) << run.err.substr(0, 2000);
+      EXPECT_EQ(run.err.find("physics"), std::string::npos) << run.err.substr(0, 2000);
       // Frames 2 and 3 report the fall of the frame before.
-      const std::string fell = "bodies " + std::to_string(kBoxes) + " fell " + std::to_string(kBoxes) + "\n";
-      EXPECT_EQ(Occurrences(run.out, fell), 2u) << c.name << "\n" << run.out.substr(0, 2000);
-      EXPECT_EQ(Occurrences(run.out, kCrowded), c.said) << c.name << "\n" << run.out.substr(0, 2000);
+      const std::string fell = "bodies " + std::to_string(boxes) + " fell " + std::to_string(boxes) + "\n";
+      EXPECT_EQ(Occurrences(run.out, fell), 2u) << run.out.substr(0, 2000);
+      EXPECT_EQ(Occurrences(run.out, crowded), c.said) << run.out.substr(0, 2000);
       peak[k] = run.maxRssKb;
     }
+    if (plain) {
+      EXPECT_LT(peak[0] - peak[1], 32 * 1024) << "kB: on one spot " << peak[0] << ", apart " << peak[1];
+    }
   }
-  EXPECT_LT(peak[0] - peak[1], 4 * 1024) << "kB: on one spot " << peak[0] << ", apart " << peak[1];
 }
 
 // 200 boxes bound apart fall; on frame 3 a script moves them all onto one

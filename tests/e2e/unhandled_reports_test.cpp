@@ -115,26 +115,25 @@ void ExpectStartedReports(const std::vector<std::string>& names, const std::vect
 }
 
 // The runaway recursion through sort and map callbacks, at an even and an
-// odd bound: alone, on the sanitized runner and the plain one, and in a
-// game another started; at the even bound every kind of callback started
-// so.
+// odd bound: alone, and in a game another started (at the even bound every
+// kind of callback started so); alone on the runner as users build it too,
+// at the real bound.
 TEST(UnhandledReports, ARunawayRecursionThroughCallbacksIsReportedOnce) {
+  auto expectAlone = [](const SFrameKind& kind, bool plain) {
+    SCOPED_TRACE(std::string(kind.name) + (plain ? ", plain" : ", sanitized"));
+    CTempFolder folder;
+    const std::vector<uint8_t> game = Game(RunawayGame(kind));
+    const SRunResult run = plain ? RunPlainGame(folder, game, {}, 1) : RunGame(folder, game, {}, 1);
+    EXPECT_EQ(run.status, 1) << run.err.substr(0, 3000);
+    EXPECT_EQ(Occurrences(run.err, kUnhandled), 1u) << run.err.substr(0, 3000);
+    EXPECT_NE(run.err.find(kUnhandled + kTooDeep + "\n"), std::string::npos) << run.err.substr(0, 3000);
+  };
+  for (size_t k = 0; k < 2; ++k) expectAlone(CallbackKinds()[k], true);
   for (const char* limit : {"recursion=1360", "recursion=1361"}) {
     SCOPED_TRACE(limit);
     const CTestLimits limits(limit);
     const bool even = std::string(limit) == "recursion=1360";
-    for (size_t k = 0; k < 2; ++k) {
-      const SFrameKind& kind = CallbackKinds()[k];
-      SCOPED_TRACE(kind.name);
-      for (const bool plain : {false, true}) {
-        CTempFolder folder;
-        const std::vector<uint8_t> game = Game(RunawayGame(kind));
-        const SRunResult run = plain ? RunPlainGame(folder, game, {}, 1) : RunGame(folder, game, {}, 1);
-        EXPECT_EQ(run.status, 1) << run.err.substr(0, 3000);
-        EXPECT_EQ(Occurrences(run.err, kUnhandled), 1u) << run.err.substr(0, 3000);
-        EXPECT_NE(run.err.find(kUnhandled + kTooDeep + "\n"), std::string::npos) << plain << run.err.substr(0, 3000);
-      }
-    }
+    for (size_t k = 0; k < 2; ++k) expectAlone(CallbackKinds()[k], false);
     std::vector<std::string> names, games, expected;
     for (size_t k = 0; k < (even ? CallbackKinds().size() : 2); ++k) {
       const SFrameKind& kind = CallbackKinds()[k];
