@@ -127,23 +127,23 @@ def own_lines(compiled, words, directory, members):
     return {member: "\n".join(lines) + "\n" for member, lines in texts.items()}
 
 
-def ctags(path, text=None):
-    """Universal Ctags' definitions of one file (or of the text given for it)."""
+def ctags(texts):
+    """Universal Ctags' definitions of each file's text given, by file (one ctags run for them all)."""
     args = ["ctags", "--output-format=json", "--fields=+nKSZ", "--kinds-C++=+pUN", "--language-force=C++", "-f", "-"]
-    if text is None:
-        result = subprocess.run(args + [path], capture_output=True, text=True)
-    else:
-        with tempfile.NamedTemporaryFile("w", suffix=".cpp") as f:
-            f.write(text)
-            f.flush()
-            result = subprocess.run(args + [f.name], capture_output=True, text=True)
+    with tempfile.TemporaryDirectory() as folder:
+        files = {}
+        for number, (path, text) in enumerate(texts.items()):
+            files[os.path.join(folder, f"{number}.cpp")] = path
+            with open(os.path.join(folder, f"{number}.cpp"), "w") as f:
+                f.write(text)
+        result = subprocess.run(args + list(files), capture_output=True, text=True)
     if result.returncode != 0:
-        raise RuntimeError(f"{path}: ctags failed:\n{result.stderr}")
-    tags = []
+        raise RuntimeError(f"{', '.join(texts)}: ctags failed:\n{result.stderr}")
+    tags = {path: [] for path in texts}
     for line in result.stdout.splitlines():
         tag = json.loads(line)
         if tag.get("_type") == "tag":
-            tags.append(tag)
+            tags[files[tag["path"]]].append(tag)
     return tags
 
 
@@ -174,11 +174,12 @@ def header_names(source):
 def check_compile(compiled, words, directory, members, batched, shared):
     """Each engine file of one compile: (file, own names with their lines, problems of the file alone)."""
     texts = own_lines(compiled, words, directory, members)
-    return [(path, *check_file(path, texts[path], batched, shared)) for path in members]
+    tags = ctags(texts)
+    return [(path, *check_file(path, texts[path], tags[path], batched, shared)) for path in members]
 
 
-def check_file(path, text, batched, shared):
-    """(own names with their lines, problems of the file alone)."""
+def check_file(path, text, tags, batched, shared):
+    """(own names with their lines, problems of the file alone), from its text and its tags."""
     problems = []
     if batched:
         defined = {}
@@ -190,7 +191,6 @@ def check_file(path, text, batched, shared):
                 defined.pop(m.group(1), None)
         for name, number in sorted(defined.items(), key=lambda item: item[1]):
             problems.append(f"{path}:{number}: the macro {name} is not #undef'd before the file ends")
-    tags = ctags(path, text)
     unscoped = scope_of_enum(tags)
     names = collections.defaultdict(list)
     for tag in tags:
