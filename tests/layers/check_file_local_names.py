@@ -133,8 +133,9 @@ def ctags(texts):
     with tempfile.TemporaryDirectory() as folder:
         files = {}
         for number, (path, text) in enumerate(texts.items()):
-            files[os.path.join(folder, f"{number}.cpp")] = path
-            with open(os.path.join(folder, f"{number}.cpp"), "w") as f:
+            name = os.path.join(folder, f"{number}.cpp")
+            files[name] = path
+            with open(name, "w") as f:
                 f.write(text)
         result = subprocess.run(args + list(files), capture_output=True, text=True)
     if result.returncode != 0:
