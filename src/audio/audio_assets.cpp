@@ -21,7 +21,7 @@ std::vector<std::unique_ptr<SAudioAsset>> g_Queues;
 std::vector<std::unique_ptr<SAudioAsset>> g_Streams;
 
 template <typename Table>
-SAudioAsset* Slot(Table& table, int64_t index) {
+SAudioAsset* AssetAt(Table& table, int64_t index) {
   return index >= 0 && index < int64_t(table.size()) ? table[size_t(index)].get() : nullptr;
 }
 
@@ -68,11 +68,11 @@ SAudioAsset* Audio_ResolveSound(int32_t id) {
   if (id < int32_t(g_Sounds.size())) return g_Sounds[size_t(id)].get();
   if (id >= kVoiceBase) return nullptr;
   if (id >= kStreamBase) {
-    SAudioAsset* stream = Slot(g_Streams, id - kStreamBase);
+    SAudioAsset* stream = AssetAt(g_Streams, id - kStreamBase);
     return stream && !stream->destroyed ? stream : nullptr;
   }
-  if (id >= kQueueBase) return Slot(g_Queues, id - kQueueBase);
-  if (id >= kBufferSoundBase) return Slot(g_BufferSounds, id - kBufferSoundBase);
+  if (id >= kQueueBase) return AssetAt(g_Queues, id - kQueueBase);
+  if (id >= kBufferSoundBase) return AssetAt(g_BufferSounds, id - kBufferSoundBase);
   return nullptr;
 }
 
@@ -84,7 +84,7 @@ bool Audio_IsQueueId(int32_t id) {
 }
 
 int32_t Audio_GetSoundCount() { return int32_t(g_Sounds.size()); }
-SAudioAsset* Audio_GetSound(int32_t index) { return Slot(g_Sounds, index); }
+SAudioAsset* Audio_GetSound(int32_t index) { return AssetAt(g_Sounds, index); }
 
 void Audio_VisitFadingAssets(void (*visit)(SAudioAsset&)) {
   for (auto* table : {&g_Sounds, &g_BufferSounds, &g_Queues}) {
@@ -321,7 +321,7 @@ int32_t Audio_DestroyStream(int32_t id) {
     DebugConsole->Output("audio_destroy_stream : Invalid stream id: %d\n", id);
     return -1;
   }
-  SAudioAsset* stream = Slot(g_Streams, id - kStreamBase);
+  SAudioAsset* stream = AssetAt(g_Streams, id - kStreamBase);
   if (!stream) return -1;
   for (int32_t i = 0; i < Audio_VoiceCount(); ++i) {
     SAudioVoice* voice = Audio_GetVoice(i);

@@ -34,7 +34,7 @@ std::vector<const SRefArray*> g_textPath;
 bool g_textRefused = false;
 constexpr const char* kTextWhat = "Converting a value to text";
 
-void SplitIndex(int32_t packedIndex, int32_t& row, int32_t& column) {
+void RowAndColumnOf(int32_t packedIndex, int32_t& row, int32_t& column) {
   row = packedIndex / ARRAY_INDEX_STRIDE;
   column = packedIndex % ARRAY_INDEX_STRIDE;
 }
@@ -264,7 +264,7 @@ bool SValue_GetElement(SValue& result, SValue& value, int32_t packedIndex) {
     return true;
   }
   int32_t row, column;
-  SplitIndex(packedIndex, row, column);
+  RowAndColumnOf(packedIndex, row, column);
   if (record && row >= 0 && row < record->rowCount && column >= 0 && column < record->rows[row].length) {
     StoreCopy(result, record->rows[row].items[column]);
     return true;
@@ -284,7 +284,7 @@ void SValue_SetElement(SValue& arrayValue, const SValue& source, int32_t packedI
   SValue_Copy(held, source);
   SRefArray* record = arrayValue.pRefArray;
   int32_t row, column;
-  SplitIndex(packedIndex, row, column);
+  RowAndColumnOf(packedIndex, row, column);
   GrowRows(record, row);
   if (row < 0 || column < 0) {
     FillRangeError(record, row, column);
@@ -328,7 +328,7 @@ SValue* SValue_ElementPtr(SValue& value, int32_t packedIndex) {
   if (SValue_Kind(value) != VALUE_ARRAY || !value.pRefArray) return nullptr;
   SRefArray* record = value.pRefArray;
   int32_t row, column;
-  SplitIndex(packedIndex, row, column);
+  RowAndColumnOf(packedIndex, row, column);
   if (row < 0 || row >= record->rowCount || column < 0 || column >= record->rows[row].length) return nullptr;
   return &record->rows[row].items[column];
 }
@@ -343,7 +343,7 @@ SValue* SValue_ElementRef(SValue& value, int32_t packedIndex) {
   }
   SRefArray* record = value.pRefArray;
   int32_t row, column;
-  SplitIndex(packedIndex, row, column);
+  RowAndColumnOf(packedIndex, row, column);
   GrowRows(record, row);
   if (row < 0 || column < 0) return nullptr;
   GrowRow(record->rows[row], column);

@@ -35,7 +35,7 @@ EGLContext Context = EGL_NO_CONTEXT;
 EGLSurface Surface = EGL_NO_SURFACE;
 EGLContextKind Kind = EGLContextKind::kSurfaceless;
 GLuint Framebuffer = 0, ColourBuffer = 0, DepthStencilBuffer = 0;
-int32_t Width = 0, Height = 0;
+int32_t BufferWidth = 0, BufferHeight = 0;
 bool Ready = false;
 bool Offscreen = false;
 bool OnDemand = false;
@@ -97,11 +97,11 @@ bool MakeFramebuffer(std::string& error) {
   gl.BindFramebuffer(GL_FRAMEBUFFER, Framebuffer);
   gl.GenRenderbuffers(1, &ColourBuffer);
   gl.BindRenderbuffer(GL_RENDERBUFFER, ColourBuffer);
-  gl.RenderbufferStorage(GL_RENDERBUFFER, GL_RGBA8_OES, Width, Height);
+  gl.RenderbufferStorage(GL_RENDERBUFFER, GL_RGBA8_OES, BufferWidth, BufferHeight);
   gl.FramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, ColourBuffer);
   gl.GenRenderbuffers(1, &DepthStencilBuffer);
   gl.BindRenderbuffer(GL_RENDERBUFFER, DepthStencilBuffer);
-  gl.RenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH24_STENCIL8_OES, Width, Height);
+  gl.RenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH24_STENCIL8_OES, BufferWidth, BufferHeight);
   gl.FramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, DepthStencilBuffer);
   gl.FramebufferRenderbuffer(GL_FRAMEBUFFER, GL_STENCIL_ATTACHMENT, GL_RENDERBUFFER, DepthStencilBuffer);
   gl.BindRenderbuffer(GL_RENDERBUFFER, 0);
@@ -112,7 +112,7 @@ bool MakeFramebuffer(std::string& error) {
     error = line;
     return false;
   }
-  gl.Viewport(0, 0, Width, Height);
+  gl.Viewport(0, 0, BufferWidth, BufferHeight);
   return true;
 }
 
@@ -125,8 +125,8 @@ bool Host_GLContext_Create(int32_t width, int32_t height, std::string& error, bo
     error = "the display size is empty";
     return false;
   }
-  Width = width;
-  Height = height;
+  BufferWidth = width;
+  BufferHeight = height;
   if (!LoadEGL(error)) return false;
   auto getPlatformDisplay =
       reinterpret_cast<PFNEGLGETPLATFORMDISPLAYEXTPROC>(egl.GetProcAddress("eglGetPlatformDisplayEXT"));
@@ -196,7 +196,7 @@ bool Host_GLContext_UseWindow(std::string& error) {
     error = why;
     return false;
   }
-  Host_Window_GetDrawableSize(&Width, &Height);
+  Host_Window_GetDrawableSize(&BufferWidth, &BufferHeight);
   Framebuffer = 0;
   Kind = EGLContextKind::kWindow;
   Ready = true;
@@ -210,7 +210,7 @@ bool Host_GLContext_Prepare(int32_t width, int32_t height, std::string& error) {
     int32_t pointsWidth = 0, pointsHeight = 0;
     Host_Window_GetSize(&pointsWidth, &pointsHeight);
     if (pointsWidth != width || pointsHeight != height) Host_Window_SetSize(width, height);
-    Host_Window_GetDrawableSize(&Width, &Height);
+    Host_Window_GetDrawableSize(&BufferWidth, &BufferHeight);
     return true;
   }
   if (Ready) return true;
@@ -247,15 +247,15 @@ void Host_GLContext_Destroy() {
 
 bool Host_GLContext_FollowWindow() {
   if (!Ready || Kind != EGLContextKind::kWindow) return false;
-  Host_Window_GetDrawableSize(&Width, &Height);
+  Host_Window_GetDrawableSize(&BufferWidth, &BufferHeight);
   return true;
 }
 
 bool Host_GLContext_Ready() { return Ready; }
 EGLContextKind Host_GLContext_Kind() { return Kind; }
 uint32_t Host_GLContext_Framebuffer() { return Framebuffer; }
-int32_t Host_GLContext_Width() { return Width; }
-int32_t Host_GLContext_Height() { return Height; }
+int32_t Host_GLContext_Width() { return BufferWidth; }
+int32_t Host_GLContext_Height() { return BufferHeight; }
 
 void Host_SetOffscreenDrawing(bool on) { Offscreen = on; }
 bool Host_OffscreenDrawing() { return Offscreen; }

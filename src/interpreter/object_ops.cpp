@@ -11,7 +11,7 @@ CObjectBase* JS_CurrentScope = nullptr;
 namespace {
 
 // The number of a number kind or bool; false for every other kind.
-bool PlainNumber(const SValue& v, double& d) {
+bool NumberKindValue(const SValue& v, double& d) {
   switch (SValue_Kind(v)) {
     case VALUE_REAL: case VALUE_BOOL: d = v.val; return true;
     case VALUE_INT32: d = v.v32; return true;
@@ -38,7 +38,7 @@ const char* OperandText(const SValue& v) {
 
 int ToNumber(SValue& out, const SValue& value) {
   double d;
-  if (!PlainNumber(value, d)) return 1;
+  if (!NumberKindValue(value, d)) return 1;
   OverwriteReal(out, d);
   return 0;
 }
@@ -57,7 +57,7 @@ int ToPrimitive(SValue& out, const SValue& value, int32_t) {
 
 bool ToBoolean(const SValue& value) {
   double d;
-  if (PlainNumber(value, d)) return d != 0 && !std::isnan(d);
+  if (NumberKindValue(value, d)) return d != 0 && !std::isnan(d);
   if (SValue_Kind(value) == VALUE_STRING) return OperandText(value)[0] != 0;
   return SValue_Kind(value) == VALUE_OBJECT;
 }
@@ -65,7 +65,7 @@ bool ToBoolean(const SValue& value) {
 // The number modulo 2^32 (NaN and the infinities as 0).
 bool Modulo32(const SValue& value, double& m) {
   double d;
-  if (!PlainNumber(value, d)) return false;
+  if (!NumberKindValue(value, d)) return false;
   m = 0.0;
   if (std::isfinite(d) && d != 0) {
     m = std::fmod(std::trunc(d), 4294967296.0);
@@ -92,7 +92,7 @@ int ToObject(SValue&, const SValue&) { return 1; }
 
 int RelationalCompare(SValue& out, const SValue& left, const SValue& right, bool) {
   double x, y;
-  if (!PlainNumber(left, x) || !PlainNumber(right, y)) return 1;
+  if (!NumberKindValue(left, x) || !NumberKindValue(right, y)) return 1;
   if (std::isnan(x) || std::isnan(y)) {
     OverwriteUndefined(out);
     return 0;
@@ -105,7 +105,7 @@ int RelationalCompare(SValue& out, const SValue& left, const SValue& right, bool
 
 bool StrictEquals(const SValue& left, const SValue& right) {
   double x, y;
-  if (PlainNumber(left, x) && PlainNumber(right, y))
+  if (NumberKindValue(left, x) && NumberKindValue(right, y))
     return (SValue_Kind(left) == VALUE_BOOL) == (SValue_Kind(right) == VALUE_BOOL) && x == y;
   if (SValue_Kind(left) != SValue_Kind(right)) return false;
   switch (SValue_Kind(left)) {
@@ -118,7 +118,7 @@ bool StrictEquals(const SValue& left, const SValue& right) {
 
 int AbstractEquals(SValue& out, const SValue& left, const SValue& right) {
   double x, y;
-  bool numbers = PlainNumber(left, x) && PlainNumber(right, y);
+  bool numbers = NumberKindValue(left, x) && NumberKindValue(right, y);
   if (!numbers && SValue_Kind(left) != SValue_Kind(right)) return 1;
   OverwriteReal(out, (numbers ? x == y : StrictEquals(left, right)) ? 1.0 : 0.0);
   return 0;
@@ -173,7 +173,7 @@ constexpr SObjectRuntimeOps kDefaults = {
 };
 
 template <typename T>
-void Take(T& field, T given, T fallback) {
+void SetGivenOrDefault(T& field, T given, T fallback) {
   field = given ? given : fallback;
 }
 
@@ -186,30 +186,30 @@ const SObjectRuntimeOps& VM_DefaultObjectRuntimeOps() { return kDefaults; }
 void VM_SetObjectRuntimeOps(const SObjectRuntimeOps& ops) {
   const SObjectRuntimeOps& d = kDefaults;
   SObjectRuntimeOps& o = VM_ObjectOps;
-  Take(o.toNumber, ops.toNumber, d.toNumber);
-  Take(o.toString, ops.toString, d.toString);
-  Take(o.toPrimitive, ops.toPrimitive, d.toPrimitive);
-  Take(o.toBoolean, ops.toBoolean, d.toBoolean);
-  Take(o.toInt32, ops.toInt32, d.toInt32);
-  Take(o.toUint32, ops.toUint32, d.toUint32);
-  Take(o.toObject, ops.toObject, d.toObject);
-  Take(o.relationalCompare, ops.relationalCompare, d.relationalCompare);
-  Take(o.abstractEquals, ops.abstractEquals, d.abstractEquals);
-  Take(o.strictEquals, ops.strictEquals, d.strictEquals);
-  Take(o.getMemberByKey, ops.getMemberByKey, d.getMemberByKey);
-  Take(o.putMemberByKey, ops.putMemberByKey, d.putMemberByKey);
-  Take(o.deleteMember, ops.deleteMember, d.deleteMember);
-  Take(o.getOwnByPrototypeOps, ops.getOwnByPrototypeOps, d.getOwnByPrototypeOps);
-  Take(o.arrayStore, ops.arrayStore, d.arrayStore);
-  Take(o.findOwnCell, ops.findOwnCell, d.findOwnCell);
-  Take(o.nameId, ops.nameId, d.nameId);
-  Take(o.isCallable, ops.isCallable, d.isCallable);
-  Take(o.callGetter, ops.callGetter, d.callGetter);
-  Take(o.callSetter, ops.callSetter, d.callSetter);
-  Take(o.createArgumentsObject, ops.createArgumentsObject, d.createArgumentsObject);
-  Take(o.throwTypeError, ops.throwTypeError, d.throwTypeError);
-  Take(o.throwReferenceError, ops.throwReferenceError, d.throwReferenceError);
-  Take(o.throwRangeError, ops.throwRangeError, d.throwRangeError);
-  Take(o.clearRuntime, ops.clearRuntime, d.clearRuntime);
-  Take(o.dropIterator, ops.dropIterator, d.dropIterator);
+  SetGivenOrDefault(o.toNumber, ops.toNumber, d.toNumber);
+  SetGivenOrDefault(o.toString, ops.toString, d.toString);
+  SetGivenOrDefault(o.toPrimitive, ops.toPrimitive, d.toPrimitive);
+  SetGivenOrDefault(o.toBoolean, ops.toBoolean, d.toBoolean);
+  SetGivenOrDefault(o.toInt32, ops.toInt32, d.toInt32);
+  SetGivenOrDefault(o.toUint32, ops.toUint32, d.toUint32);
+  SetGivenOrDefault(o.toObject, ops.toObject, d.toObject);
+  SetGivenOrDefault(o.relationalCompare, ops.relationalCompare, d.relationalCompare);
+  SetGivenOrDefault(o.abstractEquals, ops.abstractEquals, d.abstractEquals);
+  SetGivenOrDefault(o.strictEquals, ops.strictEquals, d.strictEquals);
+  SetGivenOrDefault(o.getMemberByKey, ops.getMemberByKey, d.getMemberByKey);
+  SetGivenOrDefault(o.putMemberByKey, ops.putMemberByKey, d.putMemberByKey);
+  SetGivenOrDefault(o.deleteMember, ops.deleteMember, d.deleteMember);
+  SetGivenOrDefault(o.getOwnByPrototypeOps, ops.getOwnByPrototypeOps, d.getOwnByPrototypeOps);
+  SetGivenOrDefault(o.arrayStore, ops.arrayStore, d.arrayStore);
+  SetGivenOrDefault(o.findOwnCell, ops.findOwnCell, d.findOwnCell);
+  SetGivenOrDefault(o.nameId, ops.nameId, d.nameId);
+  SetGivenOrDefault(o.isCallable, ops.isCallable, d.isCallable);
+  SetGivenOrDefault(o.callGetter, ops.callGetter, d.callGetter);
+  SetGivenOrDefault(o.callSetter, ops.callSetter, d.callSetter);
+  SetGivenOrDefault(o.createArgumentsObject, ops.createArgumentsObject, d.createArgumentsObject);
+  SetGivenOrDefault(o.throwTypeError, ops.throwTypeError, d.throwTypeError);
+  SetGivenOrDefault(o.throwReferenceError, ops.throwReferenceError, d.throwReferenceError);
+  SetGivenOrDefault(o.throwRangeError, ops.throwRangeError, d.throwRangeError);
+  SetGivenOrDefault(o.clearRuntime, ops.clearRuntime, d.clearRuntime);
+  SetGivenOrDefault(o.dropIterator, ops.dropIterator, d.dropIterator);
 }

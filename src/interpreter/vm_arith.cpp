@@ -38,43 +38,43 @@ SRefString* VM_NewStringRecordJoin(const char* a, int32_t la, const char* b, int
 
 namespace {
 
-enum class ArithOp { Add, Sub, Mul, Div, Rem, Mod, And, Or, Xor, Shl, Shr };
+enum class ArithKind { Add, Sub, Mul, Div, Rem, Mod, And, Or, Xor, Shl, Shr };
 
-constexpr const char* ArithOpName(ArithOp op) {
+constexpr const char* ArithOpName(ArithKind op) {
   switch (op) {
-    case ArithOp::Add: return "DoAdd";
-    case ArithOp::Sub: return "DoSub";
-    case ArithOp::Mul: return "DoMul";
-    case ArithOp::Div: return "DoDiv";
-    case ArithOp::Rem: return "DoRem";
-    case ArithOp::Mod: return "DoMod";
-    case ArithOp::And: return "DoAnd";
-    case ArithOp::Or: return "DoOr";
-    case ArithOp::Xor: return "DoXor";
-    case ArithOp::Shl: return "DoShl";
-    case ArithOp::Shr: return "DoShr";
+    case ArithKind::Add: return "DoAdd";
+    case ArithKind::Sub: return "DoSub";
+    case ArithKind::Mul: return "DoMul";
+    case ArithKind::Div: return "DoDiv";
+    case ArithKind::Rem: return "DoRem";
+    case ArithKind::Mod: return "DoMod";
+    case ArithKind::And: return "DoAnd";
+    case ArithKind::Or: return "DoOr";
+    case ArithKind::Xor: return "DoXor";
+    case ArithKind::Shl: return "DoShl";
+    case ArithKind::Shr: return "DoShr";
   }
   return "";
 }
 
-constexpr const char* ExecutionError(ArithOp op) {
+constexpr const char* ExecutionError(ArithKind op) {
   switch (op) {
-    case ArithOp::Add: return "DoAdd :: Execution Error";
-    case ArithOp::Sub: return "DoSub:: Execution Error";
-    case ArithOp::Mul: return "DoMul :: Execution Error";
-    case ArithOp::Div: return "DoDiv :: Execution Error";
-    case ArithOp::Rem: return "DoRem :: Execution Error";
-    case ArithOp::Mod: return "DoMod :: Execution Error";
-    case ArithOp::And: return "DoAnd :: Execution Error";
-    case ArithOp::Or: return "DoOr :: Execution Error";
-    case ArithOp::Xor: return "DoXor :: Execution Error";
-    case ArithOp::Shl: return "DoShl :: Execution Error";
-    case ArithOp::Shr: return "DoShr :: Execution Error";
+    case ArithKind::Add: return "DoAdd :: Execution Error";
+    case ArithKind::Sub: return "DoSub:: Execution Error";
+    case ArithKind::Mul: return "DoMul :: Execution Error";
+    case ArithKind::Div: return "DoDiv :: Execution Error";
+    case ArithKind::Rem: return "DoRem :: Execution Error";
+    case ArithKind::Mod: return "DoMod :: Execution Error";
+    case ArithKind::And: return "DoAnd :: Execution Error";
+    case ArithKind::Or: return "DoOr :: Execution Error";
+    case ArithKind::Xor: return "DoXor :: Execution Error";
+    case ArithKind::Shl: return "DoShl :: Execution Error";
+    case ArithKind::Shr: return "DoShr :: Execution Error";
   }
   return "";
 }
 
-constexpr bool IsLogical(ArithOp op) { return op == ArithOp::And || op == ArithOp::Or || op == ArithOp::Xor; }
+constexpr bool IsLogical(ArithKind op) { return op == ArithKind::And || op == ArithKind::Or || op == ArithKind::Xor; }
 
 struct SResult {
   union {
@@ -163,7 +163,7 @@ uint8_t* FailArith(SVMFrame* frame, uint8_t* sp, int32_t consumed, SOperand& a, 
 }
 
 // A joined or repeated text longer than a text may be: nothing is made.
-uint8_t* TextTooLong(SVMFrame* frame, uint8_t* sp, int32_t consumed, SOperand& a, SOperand& b, ArithOp op,
+uint8_t* TextTooLong(SVMFrame* frame, uint8_t* sp, int32_t consumed, SOperand& a, SOperand& b, ArithKind op,
                      int64_t bytes) {
   return FailArith(frame, sp, consumed, a, b,
                    "%s :: a text of %" PRId64 " bytes is longer than the limit of %" PRId64 " bytes", ArithOpName(op),
@@ -184,23 +184,23 @@ bool IsVariableError(const SOperand& o) {
                      o.cls == OpClass::Malformed);
 }
 
-template <ArithOp op>
+template <ArithKind op>
 uint8_t* VariableError(SVMFrame* frame, uint8_t* sp, int32_t consumed, SOperand& a, SOperand& b,
                        int which) {
   const SOperand& bad = which == 1 ? a : b;
-  if constexpr (op == ArithOp::Mul)
+  if constexpr (op == ArithKind::Mul)
     return FailArith(frame, sp, consumed, a, b, "%s", VariableProblem(bad.cls, true));
-  if (op == ArithOp::Shl && which == 1)
+  if (op == ArithKind::Shl && which == 1)
     return FailArith(frame, sp, consumed, a, b, "DoShl :: %s", VariableProblem(bad.cls, false));
   return FailArith(frame, sp, consumed, a, b, "%s :%d: %s", ArithOpName(op), which, VariableProblem(bad.cls, false));
 }
 
-template <ArithOp op>
+template <ArithKind op>
 uint8_t* StringError(SVMFrame* frame, uint8_t* sp, int32_t consumed, SOperand& a, SOperand& b) {
   const char* name = ArithOpName(op);
   int which = a.cls == OpClass::String ? 1 : 2;
   const SOperand& s = which == 1 ? a : b;
-  if (op == ArithOp::Shr || (IsLogical(op) && s.isVar))
+  if (op == ArithKind::Shr || (IsLogical(op) && s.isVar))
     return FailArith(frame, sp, consumed, a, b, "%s :%d: Execution Engine - Cannot operate on string type", name,
                      which);
   return FailArith(frame, sp, consumed, a, b, "%s :: Execution Engine - Cannot operate on string type", name);
@@ -208,38 +208,38 @@ uint8_t* StringError(SVMFrame* frame, uint8_t* sp, int32_t consumed, SOperand& a
 
 uint32_t Wrap32(int64_t v) { return static_cast<uint32_t>(v); }
 
-template <ArithOp op>
+template <ArithKind op>
 bool IntegerArith(SVMFrame* frame, int64_t x, int64_t y, int64_t& out) {
   uint64_t ux = static_cast<uint64_t>(x), uy = static_cast<uint64_t>(y);
   switch (op) {
-    case ArithOp::Add: out = static_cast<int64_t>(ux + uy); return true;
-    case ArithOp::Sub: out = static_cast<int64_t>(ux - uy); return true;
-    case ArithOp::Mul: out = static_cast<int64_t>(ux * uy); return true;
-    case ArithOp::Div:
+    case ArithKind::Add: out = static_cast<int64_t>(ux + uy); return true;
+    case ArithKind::Sub: out = static_cast<int64_t>(ux - uy); return true;
+    case ArithKind::Mul: out = static_cast<int64_t>(ux * uy); return true;
+    case ArithKind::Div:
       if (y == 0) return false;
       out = y == -1 ? static_cast<int64_t>(0 - ux) : x / y;
       return true;
-    case ArithOp::Mod:
+    case ArithKind::Mod:
       if (y == 0) return false;
       out = y == -1 ? 0 : x % y;
       return true;
-    case ArithOp::And: out = x & y; return true;
-    case ArithOp::Or: out = x | y; return true;
-    case ArithOp::Xor: out = x ^ y; return true;
+    case ArithKind::And: out = x & y; return true;
+    case ArithKind::Or: out = x | y; return true;
+    case ArithKind::Xor: out = x ^ y; return true;
     default: return true;
   }
 }
 
-template <ArithOp op>
+template <ArithKind op>
 uint8_t* Shift(uint32_t word, uint8_t* sp, int32_t consumed, SOperand& a, SOperand& b, OpClass rc) {
-  bool logical = op == ArithOp::Shr && (word & 0x8000u) != 0;
+  bool logical = op == ArithKind::Shr && (word & 0x8000u) != 0;
   int64_t count = AsInt64(a);
   SResult r;
   r.cls = rc;
   if (b.cls == OpClass::Int32 && a.cls != OpClass::Int64) {
     uint32_t v = static_cast<uint32_t>(b.i);
     uint32_t n = static_cast<uint32_t>(count) & 31;
-    if constexpr (op == ArithOp::Shl) v <<= n;
+    if constexpr (op == ArithKind::Shl) v <<= n;
     else v = static_cast<uint32_t>(static_cast<int32_t>(v) >> n);
     if (logical) v &= 0x7FFFFFFFu;
     int32_t s = static_cast<int32_t>(v);
@@ -248,7 +248,7 @@ uint8_t* Shift(uint32_t word, uint8_t* sp, int32_t consumed, SOperand& a, SOpera
   } else {
     uint64_t v = static_cast<uint64_t>(AsInt64(b));
     uint32_t n = static_cast<uint32_t>(count) & 63;
-    if constexpr (op == ArithOp::Shl) v <<= n;
+    if constexpr (op == ArithKind::Shl) v <<= n;
     else v = static_cast<uint64_t>(static_cast<int64_t>(v) >> n);
     if (logical) v &= 0x7FFFFFFFFFFFFFFFull;
     int64_t s = static_cast<int64_t>(v);
@@ -262,7 +262,7 @@ uint8_t* Shift(uint32_t word, uint8_t* sp, int32_t consumed, SOperand& a, SOpera
   return PlaceArithResult(sp, consumed, a.isVar || b.isVar, r);
 }
 
-template <ArithOp op>
+template <ArithKind op>
 uint8_t* Binary(uint32_t word, uint8_t* sp, SVMFrame* frame) {
   uint32_t t1 = Instr_Type1(word), t2 = Instr_Type2(word);
   int32_t w1 = VM_StackWidth(t1);
@@ -275,13 +275,13 @@ uint8_t* Binary(uint32_t word, uint8_t* sp, SVMFrame* frame) {
   bool asVariable = a.isVar || b.isVar;
 
   // Reals (and int32 or doubles beside a real variable) are the common case.
-  if constexpr (op == ArithOp::Add || op == ArithOp::Sub || op == ArithOp::Mul || op == ArithOp::Div) {
+  if constexpr (op == ArithKind::Add || op == ArithKind::Sub || op == ArithKind::Mul || op == ArithKind::Div) {
     if (asVariable && (a.cls == OpClass::Double || a.cls == OpClass::Int32) &&
         (b.cls == OpClass::Double || b.cls == OpClass::Int32) &&
         (a.cls == OpClass::Double || b.cls == OpClass::Double)) {
       double x = b.cls == OpClass::Double ? b.d : b.i;
       double y = a.cls == OpClass::Double ? a.d : a.i;
-      double z = op == ArithOp::Add ? x + y : op == ArithOp::Sub ? x - y : op == ArithOp::Mul ? x * y : x / y;
+      double z = op == ArithKind::Add ? x + y : op == ArithKind::Sub ? x - y : op == ArithKind::Mul ? x * y : x / y;
       SValue v;
       VM_SetValue(v, VALUE_REAL, z);
       uint8_t* p = sp + consumed - 16;
@@ -294,7 +294,7 @@ uint8_t* Binary(uint32_t word, uint8_t* sp, SVMFrame* frame) {
   if (IsVariableError(b)) return VariableError<op>(frame, sp, consumed, a, b, 2);
 
   if (a.cls == OpClass::String || b.cls == OpClass::String) {
-    if constexpr (op == ArithOp::Add) {
+    if constexpr (op == ArithKind::Add) {
       if (a.cls != OpClass::String || b.cls != OpClass::String)
         return FailArith(frame, sp, consumed, a, b, "%s", ExecutionError(op));
       int32_t lb = VM_TextLength(b.s), la = VM_TextLength(a.s);
@@ -305,7 +305,7 @@ uint8_t* Binary(uint32_t word, uint8_t* sp, SVMFrame* frame) {
       VM_ReleaseOperand(a);
       VM_ReleaseOperand(b);
       return PlaceArithResult(sp, consumed, asVariable, r);
-    } else if constexpr (op == ArithOp::Mul) {
+    } else if constexpr (op == ArithKind::Mul) {
       if (a.cls != OpClass::String || (b.cls != OpClass::Double && b.cls != OpClass::Int32))
         return FailArith(frame, sp, consumed, a, b, "%s", ExecutionError(op));
       int32_t n = b.cls == OpClass::Double ? VM_TruncInt32(b.d) : b.i;
@@ -331,7 +331,7 @@ uint8_t* Binary(uint32_t word, uint8_t* sp, SVMFrame* frame) {
       bool x = b.i != 0, y = a.i != 0;
       SResult r;
       r.cls = OpClass::Bool;
-      r.i = op == ArithOp::And ? (x && y) : op == ArithOp::Or ? (x || y) : (x != y);
+      r.i = op == ArithKind::And ? (x && y) : op == ArithKind::Or ? (x || y) : (x != y);
       return PlaceArithResult(sp, consumed, false, r);
     }
   }
@@ -343,11 +343,11 @@ uint8_t* Binary(uint32_t word, uint8_t* sp, SVMFrame* frame) {
   if (!IsNumber(a.cls) || !IsNumber(b.cls)) return FailArith(frame, sp, consumed, a, b, "%s", ExecutionError(op));
 
   OpClass rc = ResultClass(a.cls, b.cls);
-  if constexpr (op == ArithOp::Shl || op == ArithOp::Shr) return Shift<op>(word, sp, consumed, a, b, rc);
+  if constexpr (op == ArithKind::Shl || op == ArithKind::Shr) return Shift<op>(word, sp, consumed, a, b, rc);
 
   SResult r;
   r.cls = rc;
-  if constexpr (op == ArithOp::Rem) {
+  if constexpr (op == ArithKind::Rem) {
     int64_t y = AsInt64(a);
     if (y == 0) return FailArith(frame, sp, consumed, a, b, "DoRem :: Divide by zero");
     int64_t x = AsInt64(b);
@@ -366,11 +366,11 @@ uint8_t* Binary(uint32_t word, uint8_t* sp, SVMFrame* frame) {
     } else {
       double x = Operand_AsDouble(b), y = Operand_AsDouble(a);
       switch (op) {
-        case ArithOp::Add: r.d = x + y; break;
-        case ArithOp::Sub: r.d = x - y; break;
-        case ArithOp::Mul: r.d = x * y; break;
-        case ArithOp::Div: r.d = x / y; break;
-        case ArithOp::Mod:
+        case ArithKind::Add: r.d = x + y; break;
+        case ArithKind::Sub: r.d = x - y; break;
+        case ArithKind::Mul: r.d = x * y; break;
+        case ArithKind::Div: r.d = x / y; break;
+        case ArithKind::Mod:
           if (std::fabs(y) < 1e-10) return FailArith(frame, sp, consumed, a, b, "DoMod :: Divide by zero");
           r.d = std::fmod(x, y);
           break;
@@ -393,7 +393,7 @@ uint8_t* Binary(uint32_t word, uint8_t* sp, SVMFrame* frame) {
   return PlaceArithResult(sp, consumed, asVariable, r);
 }
 
-template <ArithOp op, uint8_t* (*ObjectMode)(uint32_t, uint8_t*, SVMFrame*)>
+template <ArithKind op, uint8_t* (*ObjectMode)(uint32_t, uint8_t*, SVMFrame*)>
 uint8_t* Dispatch(uint32_t word, uint8_t* sp, SVMFrame* frame) {
   if (Instr_SubOp(word) != 0) {
     if (!VM_Holds(frame, sp, VM_StackWidth(Instr_Type1(word)) + VM_StackWidth(Instr_Type2(word)), ArithOpName(op)))
@@ -405,17 +405,17 @@ uint8_t* Dispatch(uint32_t word, uint8_t* sp, SVMFrame* frame) {
 
 }  // namespace
 
-VM_HANDLER(DoAdd) { return Dispatch<ArithOp::Add, VM_AddObjectMode>(word, sp, frame); }
-VM_HANDLER(DoSub) { return Dispatch<ArithOp::Sub, VM_SubObjectMode>(word, sp, frame); }
-VM_HANDLER(DoMul) { return Dispatch<ArithOp::Mul, VM_MulObjectMode>(word, sp, frame); }
-VM_HANDLER(DoDiv) { return Dispatch<ArithOp::Div, VM_DivObjectMode>(word, sp, frame); }
-VM_HANDLER(DoRem) { return Binary<ArithOp::Rem>(word, sp, frame); }
-VM_HANDLER(DoMod) { return Dispatch<ArithOp::Mod, VM_ModObjectMode>(word, sp, frame); }
-VM_HANDLER(DoAnd) { return Dispatch<ArithOp::And, VM_AndObjectMode>(word, sp, frame); }
-VM_HANDLER(DoOr) { return Dispatch<ArithOp::Or, VM_OrObjectMode>(word, sp, frame); }
-VM_HANDLER(DoXor) { return Dispatch<ArithOp::Xor, VM_XorObjectMode>(word, sp, frame); }
-VM_HANDLER(DoShl) { return Dispatch<ArithOp::Shl, VM_ShlObjectMode>(word, sp, frame); }
-VM_HANDLER(DoShr) { return Dispatch<ArithOp::Shr, VM_ShrObjectMode>(word, sp, frame); }
+VM_HANDLER(DoAdd) { return Dispatch<ArithKind::Add, VM_AddObjectMode>(word, sp, frame); }
+VM_HANDLER(DoSub) { return Dispatch<ArithKind::Sub, VM_SubObjectMode>(word, sp, frame); }
+VM_HANDLER(DoMul) { return Dispatch<ArithKind::Mul, VM_MulObjectMode>(word, sp, frame); }
+VM_HANDLER(DoDiv) { return Dispatch<ArithKind::Div, VM_DivObjectMode>(word, sp, frame); }
+VM_HANDLER(DoRem) { return Binary<ArithKind::Rem>(word, sp, frame); }
+VM_HANDLER(DoMod) { return Dispatch<ArithKind::Mod, VM_ModObjectMode>(word, sp, frame); }
+VM_HANDLER(DoAnd) { return Dispatch<ArithKind::And, VM_AndObjectMode>(word, sp, frame); }
+VM_HANDLER(DoOr) { return Dispatch<ArithKind::Or, VM_OrObjectMode>(word, sp, frame); }
+VM_HANDLER(DoXor) { return Dispatch<ArithKind::Xor, VM_XorObjectMode>(word, sp, frame); }
+VM_HANDLER(DoShl) { return Dispatch<ArithKind::Shl, VM_ShlObjectMode>(word, sp, frame); }
+VM_HANDLER(DoShr) { return Dispatch<ArithKind::Shr, VM_ShrObjectMode>(word, sp, frame); }
 
 // Negation in place.
 VM_HANDLER(DoNeg) {

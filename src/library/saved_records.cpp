@@ -29,7 +29,7 @@ int64_t SSavedReader::Left() const { return int64_t(buffer->m_UsedSize) - int64_
 namespace {
 
 // One typed item as a real; false outside the written bytes.
-bool ReadNumber(IBuffer* buffer, int32_t type, double& out) {
+bool ReadTypedReal(IBuffer* buffer, int32_t type, double& out) {
   SValue v{};
   bool good = buffer->Read(type, v) == 0 && buffer->m_Position <= buffer->m_UsedSize;
   out = good ? Arg_GetReal(&v, 0) : 0.0;
@@ -41,25 +41,25 @@ bool ReadNumber(IBuffer* buffer, int32_t type, double& out) {
 
 int32_t SSavedReader::S32() {
   double d = 0;
-  if (ok && !ReadNumber(buffer, BUFFER_S32, d)) ok = false;
+  if (ok && !ReadTypedReal(buffer, BUFFER_S32, d)) ok = false;
   return ok ? static_cast<int32_t>(d) : 0;
 }
 
 uint32_t SSavedReader::U32() {
   double d = 0;
-  if (ok && !ReadNumber(buffer, BUFFER_U32, d)) ok = false;
+  if (ok && !ReadTypedReal(buffer, BUFFER_U32, d)) ok = false;
   return ok ? static_cast<uint32_t>(d) : 0;
 }
 
 float SSavedReader::F32() {
   double d = 0;
-  if (ok && !ReadNumber(buffer, BUFFER_F32, d)) ok = false;
+  if (ok && !ReadTypedReal(buffer, BUFFER_F32, d)) ok = false;
   return ok ? static_cast<float>(d) : 0.0f;
 }
 
 double SSavedReader::F64() {
   double d = 0;
-  if (ok && !ReadNumber(buffer, BUFFER_F64, d)) ok = false;
+  if (ok && !ReadTypedReal(buffer, BUFFER_F64, d)) ok = false;
   return ok ? d : 0.0;
 }
 

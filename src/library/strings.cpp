@@ -15,7 +15,7 @@ namespace {
 const char* OrEmpty(const char* text) { return text ? text : ""; }
 
 // The position of the character at index (from 0), or the end of the text.
-const char* Skip(const char* text, int64_t count) {
+const char* SkipCharacters(const char* text, int64_t count) {
   while (count > 0 && *text != '\0') {
     UTF8_Decode(text);
     --count;
@@ -131,20 +131,20 @@ int32_t String_Pos(const char* sub, const char* text) {
 }
 
 std::string String_Copy(const char* text, int32_t index, int32_t count) {
-  const char* start = Skip(OrEmpty(text), index < 2 ? 0 : int64_t(index) - 1);
-  const char* end = count < 1 ? start : Skip(start, count);
+  const char* start = SkipCharacters(OrEmpty(text), index < 2 ? 0 : int64_t(index) - 1);
+  const char* end = count < 1 ? start : SkipCharacters(start, count);
   return std::string(start, size_t(end - start));
 }
 
 std::string String_CharAt(const char* text, int32_t index) {
-  const char* at = Skip(OrEmpty(text), index < 2 ? 0 : int64_t(index) - 1);
+  const char* at = SkipCharacters(OrEmpty(text), index < 2 ? 0 : int64_t(index) - 1);
   std::string out;
   if (*at != '\0') AppendUtf8(out, UTF8_Decode(at));
   return out;
 }
 
 int32_t String_OrdAt(const char* text, int32_t index) {
-  const char* at = Skip(OrEmpty(text), index < 1 ? 0 : int64_t(index) - 1);
+  const char* at = SkipCharacters(OrEmpty(text), index < 1 ? 0 : int64_t(index) - 1);
   return *at != '\0' ? int32_t(UTF8_DecodeAt(at)) : -1;
 }
 
@@ -169,8 +169,8 @@ std::string String_Delete(const char* text, int32_t index, int32_t count) {
   int32_t length = UTF8_Length(text);
   if (count < 1 || index < 1 || index > length) return std::string(text);
   int64_t removed = count < int64_t(length) - index + 1 ? count : int64_t(length) - index + 1;
-  const char* start = Skip(text, index - 1);
-  const char* rest = Skip(start, removed);
+  const char* start = SkipCharacters(text, index - 1);
+  const char* rest = SkipCharacters(start, removed);
   std::string out(text, size_t(start - text));
   AppendReencoded(out, rest, rest + std::strlen(rest));
   return out;
@@ -180,7 +180,7 @@ std::string String_Insert(const char* sub, const char* text, int32_t index) {
   text = OrEmpty(text);
   int32_t length = UTF8_Length(text);
   int32_t k = index < 1 ? 0 : (index - 1 < length ? index - 1 : length);
-  const char* split = Skip(text, k);
+  const char* split = SkipCharacters(text, k);
   std::string out(text, size_t(split - text));
   out += OrEmpty(sub);
   out += split;
@@ -234,7 +234,7 @@ void WalkReplacement(const char* text, const char* sub, bool all, Piece piece, M
     piece(rest, size_t(found - rest));
     if (*found == '\0') return;
     match();
-    rest = Skip(found, n);
+    rest = SkipCharacters(found, n);
     if (!all) break;
   }
   piece(rest, std::strlen(rest));

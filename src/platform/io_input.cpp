@@ -44,7 +44,7 @@ uint8_t MouseLatch[kButtonSlots];
 uint8_t PendingWheelUp[IO_DEVICE_COUNT], PendingWheelDown[IO_DEVICE_COUNT];
 int32_t KeyMap[IO_KEY_COUNT];
 int32_t RawX[IO_DEVICE_COUNT], RawY[IO_DEVICE_COUNT];
-TInputSource Source = nullptr;
+TInputSource InputSource = nullptr;
 void (*WindowToGUIHook)(float*) = nullptr;
 int64_t UpdateCount = 0;
 
@@ -265,7 +265,7 @@ void IO_Clear() {
   StepInput.wheelUp[0] = StepInput.wheelDown[0] = 0;
 }
 
-void IO_SetInputSource(TInputSource source) { Source = source; }
+void IO_SetInputSource(TInputSource source) { InputSource = source; }
 
 void IO_Update() {
   ClearStepArrays();
@@ -278,7 +278,7 @@ void IO_Update() {
     PlayStep();
     return;
   }
-  if (Source) Source(UpdateCount);
+  if (InputSource) InputSource(UpdateCount);
   IO_ProcessEvents();
   Pad_Update();
   IO_UpdateVirtualKeys();

@@ -14,16 +14,18 @@
 #include "world/physics_links.h"
 #include "world/room.h"
 
-// Defined only where the physics folder is linked into the program.
-extern "C" const SPhysicsModule* VantorPhysics_Module() __attribute__((weak));
-
 namespace {
+
+// The physics folder's entry (VantorPhysics_Module), null unless that folder
+// is linked into the program: a weak reference of this file's own, which
+// leaves the entry's declaration as the header has it for every other file.
+static const SPhysicsModule* LinkedEntry() __attribute__((weakref("VantorPhysics_Module")));
 
 constexpr const char* kModuleFile = "vantor_physics.so";
 
 const SPhysicsModule* g_module = nullptr;
 
-const SPhysicsModule* Linked() { return VantorPhysics_Module ? VantorPhysics_Module() : nullptr; }
+const SPhysicsModule* Linked() { return LinkedEntry ? LinkedEntry() : nullptr; }
 
 // The module beside the program, else wherever the dynamic loader finds it.
 // A game that uses physics cannot run without it: the run ends with status 1.

@@ -19,7 +19,7 @@ void SetInstance(SValue& result, const CGameInstance* instance) {
 }
 
 // -1 and -2 as the ids of self and other (when there is one).
-int32_t Resolve(int32_t target, const CGameInstance* self, const CGameInstance* other) {
+int32_t ResolveSelfOrOther(int32_t target, const CGameInstance* self, const CGameInstance* other) {
   if (target == -1 && self) return self->m_id;
   if (target == -2 && other) return other->m_id;
   return target;
@@ -41,7 +41,7 @@ VANTOR_BUILTIN_ARGS(F_PlaceEmpty, 2) {
 
 VANTOR_BUILTIN_ARGS(F_PlaceMeeting, 3) {
   const float x = Arg_GetFloat(args, 0), y = Arg_GetFloat(args, 1);
-  const int32_t target = Resolve(Arg_GetInt32(args, 2), self, other);
+  const int32_t target = ResolveSelfOrOther(Arg_GetInt32(args, 2), self, other);
   if (target == -4) return;
   Game_SetFlag(result, Command_PlaceMeeting(self, target, x, y));
 }
@@ -165,7 +165,7 @@ int PositionMeeting_Visit(void* data, void* context) {
 // position_meeting(x, y, obj)
 VANTOR_BUILTIN_ARGS(F_PositionMeeting, 3) {
   const float x = Arg_GetFloat(args, 0), y = Arg_GetFloat(args, 1);
-  const int32_t target = Resolve(Arg_GetInt32(args, 2), self, other);
+  const int32_t target = ResolveSelfOrOther(Arg_GetInt32(args, 2), self, other);
   Builtin_SetBool(result, false);
   const int32_t mode = Command_TreeQueryMode(target, nullptr);
   if (mode == QUERY_MODE_SCAN) {

@@ -38,10 +38,10 @@ template <typename K, typename V>
 using SPairs = std::vector<std::pair<K, V>>;
 
 template <typename K, typename V>
-using SRun = std::pair<typename SPairs<K, V>::const_iterator, typename SPairs<K, V>::const_iterator>;
+using SPairRange = std::pair<typename SPairs<K, V>::const_iterator, typename SPairs<K, V>::const_iterator>;
 
 template <typename K, typename V>
-SRun<K, V> RunUnder(const SPairs<K, V>& pairs, K key) {
+SPairRange<K, V> RunUnder(const SPairs<K, V>& pairs, K key) {
   const auto lower = std::lower_bound(pairs.begin(), pairs.end(), key,
                                       [](const std::pair<K, V>& p, K k) { return p.first < k; });
   const auto upper =

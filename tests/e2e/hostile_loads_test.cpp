@@ -133,6 +133,7 @@ TEST(HostileLoads, AVariableIndexPastTheChunkGrowsNothing) {
     EXPECT_TRUE(HasLinesInOrder(run.out, {c.line}, missing)) << run.out.substr(0, 3000);
     EXPECT_EQ(run.err.find("ERROR"), std::string::npos) << run.err.substr(0, 3000);
     // Slots to the index would take 4 GiB (the plain runner's peak).
+    if (PlainRunsLeftOut()) continue;
     const SRunResult plain = RunProgram(folder, OnPlainRunner(command));
     EXPECT_EQ(plain.out, run.out) << plain.err.substr(0, 3000);
     EXPECT_LT(plain.maxRssKb, 1024L * 1024) << "the slots grew to the index";
@@ -166,6 +167,7 @@ TEST(HostileLoads, ALocalSlotPastTheLocalTableGrowsNothing) {
                                               folder.File("game.ios")};
     Check(RunProgram(folder, command), c);
     // The plain runner's peak.
+    if (PlainRunsLeftOut()) continue;
     const SRunResult plain = RunProgram(folder, OnPlainRunner(command));
     Check(plain, c);
     EXPECT_LT(plain.maxRssKb, 1024L * 1024) << "the locals grew to the slot";

@@ -118,6 +118,7 @@ TEST(LevelLeftovers, AWithBlocksInstanceListGoesWithTheLevelThatOpenedIt) {
     const SRunResult checked = RunChecked(Game(WithListGame(objectRuntime, kChecked)), 2);
     EXPECT_EQ(checked.status, 0) << checked.err.substr(0, 3000);
     EXPECT_EQ(checked.out, answers + "\n" + answers + "\n") << checked.err.substr(0, 3000);
+    if (PlainRunsLeftOut()) continue;
     const SRunResult few = RunForPeak(Game(WithListGame(objectRuntime, 1000)), 1);
     const SRunResult many = RunForPeak(Game(WithListGame(objectRuntime, 50000)), 1);
     EXPECT_EQ(few.out, answers + "\n") << few.err.substr(0, 3000);

@@ -173,6 +173,7 @@ TEST(ObjectRuntimeEdges, ApplyRefusesAHugeArgumentList) {
   SRunResult run = RunText(RoomGame(body));
   EXPECT_EQ(run.status, 0) << run.err;
   EXPECT_EQ(run.out, "RangeError: Too many arguments in function call\n7\nafter\n") << run.err;
+  if (PlainRunsLeftOut()) return;
   const SRunResult plain = RunForPeak(::Game(RoomGame(body)), 1);
   EXPECT_EQ(plain.out, run.out) << plain.err;
   EXPECT_LT(plain.maxRssKb, 1024L * 1024L) << "kB";
@@ -237,6 +238,7 @@ Code TextAsThisGame(int calls) {
 TEST(ObjectRuntimeEdges, ATextAsThisIsGivenBackByEachCall) {
   const SRunResult checked = RunChecked(::Game(TextAsThisGame(10)), 2);
   EXPECT_EQ(checked.status, 0) << checked.err.substr(0, 3000);
+  if (PlainRunsLeftOut()) return;
   const Code game = TextAsThisGame(2000);
   long peak[2] = {0, 0};
   for (int k = 0; k < 2; ++k) {

@@ -438,6 +438,7 @@ TEST_P(CaughtOverflows, GiveBackTheMemoryOfTheirLevelsWhenCaught) {
     EXPECT_EQ(checked.status, 0) << checked.err.substr(0, 3000);
     EXPECT_EQ(checked.out, expected(2)) << checked.err.substr(0, 3000);
   }
+  if (PlainRunsLeftOut()) return;
   for (int c = 0; c < 2; ++c) {
     SCOPED_TRACE(std::to_string(counts[c]) + " caught");
     const SRunResult run = RunForPeak(Game(CaughtGame(k, counts[c])), 1);
@@ -461,6 +462,7 @@ INSTANTIATE_TEST_SUITE_P(Kinds, CaughtOverflows, ::testing::Range(size_t(0), Cau
 // alone passes any such limit, and it ends the process at a refused
 // allocation itself.
 TEST(ObjectRuntimeLimits, MemoryRefusedToABuiltinIsAnErrorNotAnAbort) {
+  if (PlainRunsLeftOut()) GTEST_SKIP() << "a plain run alone";
   if (std::system("command -v prlimit > /dev/null 2>&1") != 0) GTEST_SKIP() << "prlimit is missing";
   const std::string everyX = Str("g") + Str("x") + "  push.v scope.RegExp\n  call.i \"@@new@@\" 3\n";
   const std::string code = Store("global.s", Call("string_repeat", {Str(std::string(100, 'x')), Num(200000)})) +

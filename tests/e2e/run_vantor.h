@@ -89,6 +89,23 @@ inline std::vector<std::string> UnderXvfb(const std::vector<std::string>& comman
   return whole;
 }
 
+// Whether this process leaves its plain runs out: it runs under a test
+// setting of the whole process (CTest's CollectorStress and TypesCheck
+// shards of e2e_tests set VANTOR_GC_STRESS and VANTOR_TYPES_CHECK), which
+// the plain runner of a sanitized build, the runner as users build it,
+// reads none of: its runs there would repeat those of the same tests
+// without the setting and check nothing the setting is for. A test leaves
+// them out there (RunProgram fails a plain run it starts); where the plain
+// runner is vantor itself, which reads the settings, they stay.
+inline bool PlainRunsLeftOut() {
+  if (std::string(VANTOR_PLAIN_BINARY) == VANTOR_BINARY) return false;
+  for (const char* name : {"VANTOR_GC_STRESS", "VANTOR_TYPES_CHECK"}) {
+    const char* value = std::getenv(name);
+    if (value && *value && std::strcmp(value, "0") != 0) return true;
+  }
+  return false;
+}
+
 // Runs a program (its path first) with the arguments; standard output and
 // error go to files in folder. A stackBytes above 0 is the main thread's
 // stack limit for the run (deep recursion then shows at depths a test can
@@ -106,6 +123,14 @@ inline std::vector<std::string> UnderXvfb(const std::vector<std::string>& comman
 // test program's own size when it forked.
 inline SRunResult RunProgram(const CTempFolder& folder, const std::vector<std::string>& command, size_t stackBytes = 0,
                              const std::vector<std::pair<std::string, std::string>>& environment = {}) {
+  if (PlainRunsLeftOut()) {
+    for (const std::string& word : command) {
+      if (word != VANTOR_PLAIN_BINARY) continue;
+      ADD_FAILURE() << "a plain run under a test setting the plain runner does not read: leave it out "
+                       "(PlainRunsLeftOut)";
+      return {};
+    }
+  }
   std::string outPath = folder.File("stdout.txt"), errPath = folder.File("stderr.txt");
   const std::string peakPath = folder.File("peak.txt");
   std::remove(peakPath.c_str());
@@ -212,11 +237,12 @@ inline std::vector<std::string> OnPlainRunner(std::vector<std::string> command) 
 }
 
 // The runner without sanitizers (VANTOR_PLAIN_BINARY: in a sanitized build
-// a Release vantor with the test settings, built beside the sanitized one;
-// else vantor itself), on which the tests measure peaks and soaks: a
-// sanitized run's peak is mostly the sanitizer's shadow and the quarantine
-// of freed blocks, and its soaks cost some twenty times the CPU. Every
-// game measured there also runs on the sanitized vantor, for its checks.
+// the runner as users build it, which reads no test settings; else vantor
+// itself), on which the tests measure peaks and soaks: a sanitized run's
+// peak is mostly the sanitizer's shadow and the quarantine of freed blocks,
+// and its soaks cost some twenty times the CPU. A game measured there runs
+// on the sanitized vantor too, for its checks, in its own form or at a
+// bound set small.
 inline SRunResult RunPlainVantor(const CTempFolder& folder, const std::vector<std::string>& arguments,
                                  size_t stackBytes = 0,
                                  const std::vector<std::pair<std::string, std::string>>& environment = {}) {
@@ -277,8 +303,9 @@ inline SRunResult PeakSteps(const std::string& text, int steps) { return RunForP
 // A game that prints line once a step runs one step and three on the plain
 // runner, each ending sound: the peak after three steps is within 2 MiB of
 // one's. (A table of such games runs them on the sanitized runner together,
-// as rooms of one game.)
+// as rooms of one game.) Left out where the plain runs are (PlainRunsLeftOut).
 inline void ExpectFlatOverPlainSteps(const std::string& text, const std::string& line) {
+  if (PlainRunsLeftOut()) return;
   const std::vector<uint8_t> game = Game(text);
   const SRunResult one = RunForPeak(game, 1);
   const SRunResult three = RunForPeak(game, 3);

@@ -15,7 +15,17 @@ its kind, and nothing a file sets up for itself may outlive it:
   functions, variables, types, type aliases and the enumerators of unscoped
   enumerations, compared by their last name, whatever their namespaces or
   parameters;
+- a file's own name is no name a header declares at namespace scope (a
+  function, variable, type or enumerator, in any namespace): a header's
+  function of that name called in a later file of the batch would find the
+  file's own as well, and an overload of other parameter types would take
+  its calls;
 - a macro a file defines is #undef'd before the file ends;
+- a pragma that pushes or sets a state for the rest of the translation unit
+  (`pack`, `GCC diagnostic push`, `push_options`, `visibility push`) is
+  popped or reset before the file ends, nor does a header the file brings
+  leave one: a packing left set changes the layout of a later file's
+  structures without a word;
 - no using-directive or using-declaration at namespace scope.
 
 Each file is read after the preprocessor, with the flags its build compiles it
@@ -49,6 +59,18 @@ LINE_MARK = re.compile(r'^# (\d+) "((?:[^"\\]|\\.)*)"')
 DEFINE = re.compile(r"^#define (\w+)")
 UNDEF = re.compile(r"^#undef (\w+)")
 RAW_STRING = re.compile(r'R"([^ ()\\\t\n]{0,16})\((.*?)\)\1"', re.S)
+# The pragmas that push a state or set one for the rest of the translation
+# unit, and those that pop or reset it: (kind, opens?) by the pragma's words.
+PRAGMA = re.compile(r"^\s*#\s*pragma\s+(.*?)\s*$")
+PACK = re.compile(r"^pack\s*\(\s*(.*?)\s*\)$")
+STACKED = (
+    (re.compile(r"^(GCC|clang)\s+diagnostic\s+push$"), "diagnostic", True),
+    (re.compile(r"^(GCC|clang)\s+diagnostic\s+pop$"), "diagnostic", False),
+    (re.compile(r"^GCC\s+push_options$"), "options", True),
+    (re.compile(r"^GCC\s+pop_options$"), "options", False),
+    (re.compile(r"^GCC\s+visibility\s+push\b"), "visibility", True),
+    (re.compile(r"^GCC\s+visibility\s+pop$"), "visibility", False),
+)
 
 
 def target_of(entry):
@@ -103,8 +125,54 @@ def read_units(build):
     return units
 
 
+class PragmaStates:
+    """The pragma states a stretch of preprocessed code leaves set: each open push, each packing set."""
+
+    def __init__(self):
+        self.open = []  # (kind, where, text), oldest first
+
+    def read(self, text, where):
+        m = PRAGMA.match(text)
+        if not m:
+            return
+        words = m.group(1)
+        if pack := PACK.match(words):
+            args = [a.strip() for a in pack.group(1).split(",") if a.strip()]
+            if not args:
+                # pack(): the default packing again (pushed states stay pushed).
+                self.open = [o for o in self.open if o[0] != "pack set"]
+            elif args[0] == "push":
+                self.open.append(("pack", where, words))
+            elif args[0] == "pop":
+                self.close("pack")
+                self.open = [o for o in self.open if o[0] != "pack set"]
+            elif args[0] != "show":
+                self.open.append(("pack set", where, words))
+            return
+        for pattern, kind, opens in STACKED:
+            if pattern.match(words):
+                if opens:
+                    self.open.append((kind, where, words))
+                else:
+                    self.close(kind)
+                return
+
+    def close(self, kind):
+        for k in range(len(self.open) - 1, -1, -1):
+            if self.open[k][0] == kind:
+                del self.open[k]
+                return
+
+    def left_open(self):
+        """Problems for what is still set, and a fresh start."""
+        problems = [f"{where}: `#pragma {text}` is still in force where the file ends" for _, where, text in self.open]
+        self.open = []
+        return problems
+
+
 def own_lines(compiled, words, directory, members):
-    """Each engine file's own lines after the preprocessor, at their line numbers.
+    """Each engine file's own lines after the preprocessor, at their line numbers,
+    and the pragmas a file (or a header it brought) left in force at its end.
 
     A batch is preprocessed once, as its build compiles it: what a file's
     lines become there is what the check reads."""
@@ -112,19 +180,28 @@ def own_lines(compiled, words, directory, members):
     if result.returncode != 0:
         raise RuntimeError(f"{compiled}: the preprocessor failed:\n{result.stderr}")
     texts = {member: [] for member in members}
-    lines, number = None, 0
+    batch = os.path.realpath(compiled) not in texts
+    pragmas, left_open = PragmaStates(), []
+    lines, number, path = None, 0, compiled
     for line in result.stdout.splitlines():
         mark = LINE_MARK.match(line)
         if mark:
             number = int(mark.group(1))
-            lines = None if mark.group(2).startswith("<") else texts.get(os.path.realpath(mark.group(2)))
+            path = mark.group(2)
+            if batch and " 2" in line[mark.end():] and os.path.realpath(path) == os.path.realpath(compiled):
+                # Back in the batch's own file: the file included last has ended.
+                left_open += pragmas.left_open()
+            lines = None if path.startswith("<") else texts.get(os.path.realpath(path))
             continue
+        if line.startswith("#"):
+            pragmas.read(line, f"{path}:{number}")
         if lines is not None and number > 0:
             while len(lines) < number:
                 lines.append("")
             lines[number - 1] = line if not lines[number - 1] else lines[number - 1] + " " + line
         number += 1
-    return {member: "\n".join(lines) + "\n" for member, lines in texts.items()}
+    left_open += pragmas.left_open()
+    return {member: "\n".join(lines) + "\n" for member, lines in texts.items()}, left_open
 
 
 def ctags(texts):
@@ -164,22 +241,51 @@ def scope_of_enum(tags):
 
 
 def header_names(source):
-    """Every name the engine's headers declare: such a name is shared on purpose."""
+    """The names the engine's headers declare: every one (such a name is shared
+    on purpose), and those at namespace scope, with a header declaring each."""
     headers = [os.path.join(d, f) for top in ("src", "third_party") for d, _, fs in os.walk(os.path.join(source, top))
                for f in fs if f.endswith(".h")]
-    args = ["ctags", "--output-format=json", "--kinds-C++=+px", "--language-force=C++", "-f", "-"]
+    args = ["ctags", "--output-format=json", "--fields=+nKSZ", "--kinds-C++=+px", "--language-force=C++", "-f", "-"]
     result = subprocess.run(args + headers, capture_output=True, text=True)
-    return {json.loads(line)["name"] for line in result.stdout.splitlines() if '"_type": "tag"' in line}
+    if result.returncode != 0:
+        raise RuntimeError(f"ctags failed on the headers:\n{result.stderr}")
+    tags = [json.loads(line) for line in result.stdout.splitlines() if '"_type": "tag"' in line]
+    unscoped = scope_of_enum(tags)
+    shared, declared = set(), {}
+    for tag in tags:
+        shared.add(tag["name"])
+        kind = tag["kind"]
+        if kind == "enumerator":
+            outer = tag.get("scope", "") in unscoped and tag.get("scopeKind") == "enum"
+        else:
+            outer = kind in OWN_KINDS | {"externvar"} and namespace_scope(tag)
+        if outer and not tag["name"].startswith("__anon"):
+            where = f"{os.path.relpath(tag['path'], source)}:{tag.get('line', 0)}"
+            declared.setdefault(tag["name"], where)
+    return shared, declared
 
 
-def check_compile(compiled, words, directory, members, batched, shared):
+def check_compile(compiled, words, directory, members, batched, shared, declared):
     """Each engine file of one compile: (file, own names with their lines, problems of the file alone)."""
-    texts = own_lines(compiled, words, directory, members)
+    texts, left_open = own_lines(compiled, words, directory, members)
     tags = ctags(texts)
-    return [(path, *check_file(path, texts[path], tags[path], batched, shared)) for path in members]
+    checked = [(path, *check_file(path, texts[path], tags[path], batched, shared, declared)) for path in members]
+    if batched and checked:
+        checked[0][2].extend(left_open)
+    return checked
 
 
-def check_file(path, text, tags, batched, shared):
+def own_declaration(tag):
+    """Whether a declaration without a body is of the file's own function (Ctags
+    marks every one in a source file as the file's): in an anonymous namespace
+    or `static`. Another is a header's function declared again."""
+    if any(ANONYMOUS.match(part) for part in tag.get("scope", "").split("::")):
+        return True
+    before = tag.get("pattern", "").split(tag["name"], 1)[0]
+    return re.search(r"\bstatic\b", before) is not None
+
+
+def check_file(path, text, tags, batched, shared, declared):
     """(own names with their lines, problems of the file alone), from its text and its tags."""
     problems = []
     if batched:
@@ -214,6 +320,9 @@ def check_file(path, text, tags, batched, shared):
         internal = tag.get("file") or any(ANONYMOUS.match(part) for part in scope.split("::"))
         if not internal and name in shared:
             continue
+        if batched and name in declared and (kind != "prototype" or own_declaration(tag)):
+            problems.append(f"{path}:{line}: {name} is the file's own, and {declared[name]} declares {name} at "
+                            "namespace scope: in a batch a later file's calls of the header's could find the file's")
         names[name].append(line)
     return names, problems
 
@@ -229,11 +338,11 @@ def main():
     if not units:
         print(f"{options.build}: no engine file in compile_commands.json", file=sys.stderr)
         return 1
-    shared = header_names(source)
+    shared, declared = header_names(source)
     problems = []
     with concurrent.futures.ThreadPoolExecutor(max_workers=max(1, options.jobs)) as pool:
         for target, files in sorted(units.items()):
-            jobs = {pool.submit(check_compile, compiled, words, options.build, members, batched, shared): batched
+            jobs = {pool.submit(check_compile, compiled, words, options.build, members, batched, shared, declared): batched
                     for compiled, words, members, batched in files}
             owners = collections.defaultdict(list)
             count = 0
