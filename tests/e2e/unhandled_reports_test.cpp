@@ -91,9 +91,10 @@ std::string StarterGame(const std::vector<std::string>& names) {
 }
 
 // Runs games (a row each) as games the starter starts, headless, checking
-// each row's report: expected once, and no other exception reported.
+// each row's report: expected once, and no other exception reported. On the
+// runner as users build it when plain.
 void ExpectStartedReports(const std::vector<std::string>& names, const std::vector<std::string>& games,
-                          const std::vector<std::string>& expected) {
+                          const std::vector<std::string>& expected, bool plain = false) {
   ExpectErrorRowsInOneRun(
       names,
       [&](const std::vector<size_t>& which) {
@@ -104,7 +105,7 @@ void ExpectStartedReports(const std::vector<std::string>& names, const std::vect
           picked.push_back(names[which[k]]);
         }
         const SRunResult run =
-            RunGame(folder, Game(StarterGame(picked)), {"-headless"}, 6 * int(which.size()) + 10);
+            RunGame(folder, Game(StarterGame(picked)), {"-headless"}, 6 * int(which.size()) + 10, 0, plain);
         EXPECT_NE(run.out.find("back\n"), std::string::npos) << run.out.substr(0, 3000);
         return run;
       },
@@ -199,6 +200,75 @@ TEST(UnhandledReports, ConversionsThatThrowOrGoTooDeepAreSaidInTheReport) {
   EXPECT_EQ(run.status, 1) << run.err.substr(0, 3000);
   EXPECT_EQ(Occurrences(run.err, kUnhandled), 1u) << run.err.substr(0, 3000);
   EXPECT_NE(run.err.find(kUnhandled + expected[values.size()] + "\n"), std::string::npos) << run.err.substr(0, 3000);
+}
+
+// A started game that an error ended runs none of its code again: no
+// callback of a built-in's later items, no turn of its loop, no conversion
+// a built-in goes on with; the starter is back at once. The runaway
+// recursions through the callbacks of two or three items (where each item
+// at each level would otherwise descend to the bound again: work
+// exponential in the bound), at the real bound on the runner as users
+// build it and at the test's on the sanitized one; and code whose first
+// text past the limit is a fatal error: a loop's turn, a comparator, an
+// element's toString under join.
+TEST(UnhandledReports, AnErrorEndsTheStartedGamesCodeAtOnce) {
+  const std::vector<SFrameKind> runaways = {
+      {"map", MethodCall("map", {Num(1), Num(2)}, 0)},
+      {"forEach", MethodCall("forEach", {Num(1), Num(2)}, 0)},
+      {"filter", MethodCall("filter", {Num(1), Num(2)}, 0)},
+      {"sort", MethodCall("sort", {Num(3), Num(1), Num(2)}, 0)},
+      {"reduce", MethodCall("reduce", {Num(1), Num(2), Num(3)}, 0)},
+  };
+  std::vector<std::string> names, games, expected;
+  for (const SFrameKind& kind : runaways) {
+    names.push_back(kind.name);
+    games.push_back(RunawayGame(kind));
+    expected.push_back(kTooDeep);
+  }
+  {
+    SCOPED_TRACE("real bound, plain");
+    ExpectStartedReports(names, games, expected, true);
+  }
+  {
+    SCOPED_TRACE("test bound, sanitized");
+    const CTestLimits limits("recursion=1360");
+    ExpectStartedReports(names, games, expected);
+  }
+
+  // Script 0 says "called", then makes a text past the limit.
+  const Code tooLong = Drop(Call("string_repeat", {Str("ab"), Num(33554433)}));
+  const Code scripts = Guarded("failing", Print({Str("called")}) + tooLong);
+  const Code element = Ref(0) + Str("toString") + "    call.i \"@@NewObject@@\" 2\n";
+  const std::vector<SFrameKind> ended = {
+      {"loop", Repeat("lp", 75, Print({Str("called")}) + tooLong)},
+      {"comparator", Drop(MethodCall("sort", {Num(3), Num(1), Num(2)}, 0))},
+      {"join", Drop(element + element + "    call.i \"@@NewArray@@\" 2\n    dup.v 0\n    push.v objvalue.join\n"
+                    "    call.v 0\n")},
+  };
+  std::vector<std::string> endedNames, endedGames;
+  for (const SFrameKind& kind : ended) {
+    endedNames.push_back(kind.name);
+    endedGames.push_back(InstanceGame(scripts, kind.call + Print({Str("went on")})));
+  }
+  ExpectErrorRowsInOneRun(
+      endedNames,
+      [&](const std::vector<size_t>& which) {
+        CTempFolder folder;
+        std::vector<std::string> picked;
+        for (size_t k = 0; k < which.size(); ++k) {
+          WriteBytes(folder.File("save/g" + std::to_string(k) + ".ios"), Game(endedGames[which[k]]));
+          picked.push_back(endedNames[which[k]]);
+        }
+        const SRunResult run =
+            RunGame(folder, Game(StarterGame(picked)), {"-headless"}, 6 * int(which.size()) + 10);
+        EXPECT_NE(run.out.find("back\n"), std::string::npos) << run.out.substr(0, 3000);
+        return run;
+      },
+      [&](size_t, const std::string& out, const std::string& err) {
+        EXPECT_EQ(Occurrences(out, "called\n"), 1u) << out.substr(0, 3000);
+        EXPECT_EQ(Occurrences(out, "went on\n"), 0u) << out.substr(0, 3000);
+        EXPECT_EQ(Occurrences(err, "is longer than the limit of"), 1u) << err.substr(0, 3000);
+      });
 }
 
 }  }  // namespace
