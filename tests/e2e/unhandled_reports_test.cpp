@@ -14,6 +14,7 @@
 // it can be without game code, saying why the text could not be made.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -90,11 +91,12 @@ std::string StarterGame(const std::vector<std::string>& names) {
   return "object l visible 0\n  event step\n" + step + "  end\nend\nroom r0\n  instance l 0 0\nend\n";
 }
 
-// Runs games (a row each) as games the starter starts, headless, checking
-// each row's report: expected once, and no other exception reported. On the
-// runner as users build it when plain.
-void ExpectStartedReports(const std::vector<std::string>& names, const std::vector<std::string>& games,
-                          const std::vector<std::string>& expected, bool plain = false) {
+// Runs games (a row each) as games the starter starts, headless (on the
+// runner as users build it when plain), checking each row's outputs with
+// check(row, out, err); the starter must be back.
+void ExpectStartedRows(const std::vector<std::string>& names, const std::vector<std::string>& games,
+                       const std::function<void(size_t, const std::string&, const std::string&)>& check,
+                       bool plain = false) {
   ExpectErrorRowsInOneRun(
       names,
       [&](const std::vector<size_t>& which) {
@@ -109,10 +111,19 @@ void ExpectStartedReports(const std::vector<std::string>& names, const std::vect
         EXPECT_NE(run.out.find("back\n"), std::string::npos) << run.out.substr(0, 3000);
         return run;
       },
+      check);
+}
+
+// Each row's report: expected once, and no other exception reported.
+void ExpectStartedReports(const std::vector<std::string>& names, const std::vector<std::string>& games,
+                          const std::vector<std::string>& expected, bool plain = false) {
+  ExpectStartedRows(
+      names, games,
       [&](size_t row, const std::string&, const std::string& err) {
         EXPECT_EQ(Occurrences(err, kUnhandled), 1u) << err.substr(0, 3000);
         EXPECT_NE(err.find(kUnhandled + expected[row] + "\n"), std::string::npos) << err.substr(0, 3000);
-      });
+      },
+      plain);
 }
 
 // The runaway recursion through sort and map callbacks, at an even and an
@@ -250,20 +261,8 @@ TEST(UnhandledReports, AnErrorEndsTheStartedGamesCodeAtOnce) {
     endedNames.push_back(kind.name);
     endedGames.push_back(InstanceGame(scripts, kind.call + Print({Str("went on")})));
   }
-  ExpectErrorRowsInOneRun(
-      endedNames,
-      [&](const std::vector<size_t>& which) {
-        CTempFolder folder;
-        std::vector<std::string> picked;
-        for (size_t k = 0; k < which.size(); ++k) {
-          WriteBytes(folder.File("save/g" + std::to_string(k) + ".ios"), Game(endedGames[which[k]]));
-          picked.push_back(endedNames[which[k]]);
-        }
-        const SRunResult run =
-            RunGame(folder, Game(StarterGame(picked)), {"-headless"}, 6 * int(which.size()) + 10);
-        EXPECT_NE(run.out.find("back\n"), std::string::npos) << run.out.substr(0, 3000);
-        return run;
-      },
+  ExpectStartedRows(
+      endedNames, endedGames,
       [&](size_t, const std::string& out, const std::string& err) {
         EXPECT_EQ(Occurrences(out, "called\n"), 1u) << out.substr(0, 3000);
         EXPECT_EQ(Occurrences(out, "went on\n"), 0u) << out.substr(0, 3000);
