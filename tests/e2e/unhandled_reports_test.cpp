@@ -220,8 +220,9 @@ TEST(UnhandledReports, ConversionsThatThrowOrGoTooDeepAreSaidInTheReport) {
 // at each level would otherwise descend to the bound again: work
 // exponential in the bound), at the real bound on the runner as users
 // build it and at the test's on the sanitized one; and code whose first
-// text past the limit is a fatal error: a loop's turn, a comparator, an
-// element's toString under join.
+// text past the limit is a fatal error: a loop's turn (a built-in's error,
+// an instruction's, and a built-in's in a game without the object
+// runtime), a comparator, an element's toString under join.
 TEST(UnhandledReports, AnErrorEndsTheStartedGamesCodeAtOnce) {
   const std::vector<SFrameKind> runaways = {
       {"map", MethodCall("map", {Num(1), Num(2)}, 0)},
@@ -250,8 +251,11 @@ TEST(UnhandledReports, AnErrorEndsTheStartedGamesCodeAtOnce) {
   const Code tooLong = Drop(Call("string_repeat", {Str("ab"), Num(33554433)}));
   const Code scripts = Guarded("failing", Print({Str("called")}) + tooLong);
   const Code element = Ref(0) + Str("toString") + "    call.i \"@@NewObject@@\" 2\n";
+  const Code joinedTooLong =
+      Drop(Call("string_repeat", {Str("ab"), Num(33554432)}) + Str("x") + "    add.v.v\n");
   const std::vector<SFrameKind> ended = {
       {"loop", Repeat("lp", 75, Print({Str("called")}) + tooLong)},
+      {"loop, an instruction's error", Repeat("lp", 75, Print({Str("called")}) + joinedTooLong)},
       {"comparator", Drop(MethodCall("sort", {Num(3), Num(1), Num(2)}, 0))},
       {"join", Drop(element + element + "    call.i \"@@NewArray@@\" 2\n    dup.v 0\n    push.v objvalue.join\n"
                     "    call.v 0\n")},
@@ -261,6 +265,11 @@ TEST(UnhandledReports, AnErrorEndsTheStartedGamesCodeAtOnce) {
     endedNames.push_back(kind.name);
     endedGames.push_back(InstanceGame(scripts, kind.call + Print({Str("went on")})));
   }
+  // The first loop again in a game without the object runtime.
+  std::string plainGame = endedGames[0];
+  plainGame.replace(plainGame.find("0x8000"), 6, "0");
+  endedNames.push_back("loop, no object runtime");
+  endedGames.push_back(plainGame);
   ExpectStartedRows(
       endedNames, endedGames,
       [&](size_t, const std::string& out, const std::string& err) {
