@@ -276,9 +276,6 @@ void EndFrames(const std::vector<SVMFrame*>& frames) {
   }
 }
 
-}  // namespace
-
-namespace {
 // The running frame when the innermost JS_Unwind in progress began: that
 // unwind gives back the levels of it and the frames it runs inside, and ends
 // them, itself.
@@ -294,6 +291,7 @@ class CUnwindScope {
  private:
   const SVMFrame* const m_older;
 };
+
 }  // namespace
 
 void JS_Unwind() {
