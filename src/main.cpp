@@ -228,8 +228,9 @@ int RunGameWithoutWindow(const SHostOptions& options) {
       if (!options.screenshot.empty() && GraphicsDevice.framePresented) Host_Screenshot_Capture();
       ++frames;
     }
-    bool failed = Run_StartupFailed || ErrorFatalShown;
-    bool anotherGame = Run_PendingGamePath != nullptr || !Run_ExitGamePath.empty();
+    // A starter's fatal error that waited for the game it started fails the run.
+    bool failed = Run_StartupFailed || ErrorFatalShown || Run_StarterFailed;
+    bool anotherGame = Run_AnotherGameFollows();
     Run_Active = false;
     ExitRunner();
     Run_FirstRun = false;

@@ -9,6 +9,8 @@
 #include "foundation/value.h"
 #include "interpreter/code_unit.h"
 #include "interpreter/scripts.h"
+#include "interpreter/vm_error.h"
+#include "interpreter/vm_exceptions.h"
 #include "interpreter/vm_frame.h"
 #include "foundation/game_file.h"
 
@@ -24,7 +26,13 @@ const char* Variable_GetWorkingDirectory() {
   return Run_WorkingDirectory;
 }
 
-int64_t VM_Finalise(int64_t value) { return value; }
+// The run is over: a game whose code a fatal error ended leaves the next
+// one running (the exception state it stopped in goes with it).
+int64_t VM_Finalise(int64_t value) {
+  VMGameCodeEnded = false;
+  JS_ResetExceptionState();
+  return value;
+}
 
 bool VM_TraceFlag = false;
 bool VM_MultithreadGC = true;

@@ -142,6 +142,7 @@ void ThrowReferenceError(const char* text) { VM_Error("ReferenceError: %s", text
 void ThrowRangeError(const char* text) { VM_Error("RangeError: %s", text ? text : ""); }
 void ClearRuntime() {}
 void DropIterator(const SValue&) {}
+void EndGameCode() {}
 
 constexpr SObjectRuntimeOps kDefaults = {
     .toNumber = ToNumber,
@@ -170,6 +171,7 @@ constexpr SObjectRuntimeOps kDefaults = {
     .throwRangeError = ThrowRangeError,
     .clearRuntime = ClearRuntime,
     .dropIterator = DropIterator,
+    .endGameCode = EndGameCode,
 };
 
 template <typename T>
@@ -212,4 +214,5 @@ void VM_SetObjectRuntimeOps(const SObjectRuntimeOps& ops) {
   SetGivenOrDefault(o.throwRangeError, ops.throwRangeError, d.throwRangeError);
   SetGivenOrDefault(o.clearRuntime, ops.clearRuntime, d.clearRuntime);
   SetGivenOrDefault(o.dropIterator, ops.dropIterator, d.dropIterator);
+  SetGivenOrDefault(o.endGameCode, ops.endGameCode, d.endGameCode);
 }

@@ -11,21 +11,25 @@
 #include "foundation/report_name.h"
 #include "foundation/run_globals.h"
 #include "foundation/text.h"
+#include "interpreter/object_ops.h"
 #include "interpreter/vm_frame.h"
 
 bool VMErrorRaised = false;
+bool VMGameCodeEnded = false;
 
 namespace {
 void NoGameEnd() {}
 TVMGameEndHook g_gameEnd = NoGameEnd;
 
 // A fatal runtime error ends the process with the status, or with an exit
-// game only the game.
+// game only the game: its code stops here (VMGameCodeEnded).
 void ReportFatal(const char* format, va_list args, int status) {
   char message[kMessageBytes];
   Error_FormatMessage(message, format, args);
   Error_ShowRuntime(message, true);
   if (!Run_HasExitGame) Process_Exit(status);
+  VMGameCodeEnded = true;
+  VM_ObjectOps.endGameCode();
   g_gameEnd();
 }
 }  // namespace

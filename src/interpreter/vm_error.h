@@ -22,6 +22,15 @@ void VM_ErrorInFrame(SVMFrame* frame, const char* format, ...) __attribute__((fo
 // members of undefined or unset values yield undefined instead of an error.
 extern bool VMBadRefsIgnore;
 
+// Set when a fatal runtime error ended a game that another started (there is
+// an exit game to go back to): as the process would end without one, none of
+// that game's code runs again in this run. The running frames end where they
+// stand, VM_ExecuteCode starts none, and native code that called game code
+// (a built-in's callbacks, a conversion) stops as for an exception on its way
+// to a handler, answering its default. Cleared when the run ends
+// (VM_Finalise).
+extern bool VMGameCodeEnded;
+
 // Ends the game after a fatal runtime error when there is an exit game to go
 // back to; the world registers it, unset nothing happens.
 using TVMGameEndHook = void (*)();

@@ -341,7 +341,8 @@ void RefuseNestedRun(const CCodeUnit* unit, const char* why) {
 
 void VM_ExecuteCode(CCodeUnit* unit, CObjectBase* self, CObjectBase* other, SValue* result, CObjectBase* locals,
                     int32_t argc, SValue* args, int32_t ignored, CObjectBase* argumentsObject) {
-  if (!unit || !unit->code) return;
+  // A game a fatal error ended runs no more of its code (vm_error.h).
+  if (!unit || !unit->code || VMGameCodeEnded) return;
   VMBuffer* buffer = unit->code;
   // Prepared once; a prepared buffer's start is an instruction start.
   if (__builtin_expect(!buffer->IsPrepared(), 0) && !buffer->Prepare()) {

@@ -276,9 +276,26 @@ void EndFrames(const std::vector<SVMFrame*>& frames) {
   }
 }
 
+// The running frame when the innermost JS_Unwind in progress began: that
+// unwind gives back the levels of it and the frames it runs inside, and ends
+// them, itself.
+const SVMFrame* g_unwindFrom = nullptr;
+
+class CUnwindScope {
+ public:
+  CUnwindScope() : m_older(g_unwindFrom) { g_unwindFrom = VMCurrentFrame; }
+  CUnwindScope(const CUnwindScope&) = delete;
+  CUnwindScope& operator=(const CUnwindScope&) = delete;
+  ~CUnwindScope() { g_unwindFrom = m_older; }
+
+ private:
+  const SVMFrame* const m_older;
+};
+
 }  // namespace
 
 void JS_Unwind() {
+  const CUnwindScope scope;
   SJSExceptionState& s = JS_ExceptionState;
   // An exception nothing will catch has its report made first, where it
   // was thrown (ComposeReport), so that no game code the report runs meets
@@ -325,7 +342,7 @@ void JS_Unwind() {
     const bool intoCatch = t && t->catchOffset != -1;
     const int32_t end =
         handler == -1 || intoCatch ? -1 : VM_FinallyBlockEnd(*frame->buffer, handler);
-    if (handler != -1 && !HandlerRuns(frame, t, handler, height, end)) handler = -1;
+    if (handler != -1 && (VMGameCodeEnded || !HandlerRuns(frame, t, handler, height, end))) handler = -1;
     if (handler != -1) {
       s.targetFrame = frame;
       s.handlerOffset = handler;
@@ -373,6 +390,39 @@ void JS_Unwind() {
   // The run goes on (errors are ignored, or the game another started
   // ended): the frames the exception left end.
   EndFrames(passed);
+}
+
+// A game that a fatal error ended (VMGameCodeEnded): each running frame
+// that is not ended yet gives back its levels, as one an exception nothing
+// catches passes, and ends (but those an unwind in progress is leaving,
+// which it ends itself; and not past a debugger's evaluation). Then the
+// exception state stays as while a delivery is on its way to a handler in
+// no frame: native code that called game code stops, no call starts,
+// nothing is thrown, until the run ends (VM_Finalise).
+void JS_EndGameCode() {
+  std::vector<SVMFrame*> ended;
+  for (SVMFrame* frame = VMCurrentFrame; frame && frame != g_unwindFrom; frame = frame->older) {
+    if (!ended.empty()) {
+      VMArguments = ended.back()->olderArgs;
+      VMArgumentCount = ended.back()->olderArgCount;
+    }
+    if (!VM_FrameEnded(frame)) {
+      int32_t at = frame->instructionOffset;
+      while (frame->base && frame->depth >= 1) {
+        int32_t callerAt;
+        std::memcpy(&callerAt, frame->base + offsetof(SVMCallRecord, instructionOffset), sizeof callerAt);
+        VM_ReturnFromScript(frame, at);
+        at = callerAt;
+      }
+      VM_GiveBack(frame, at, 0);
+    }
+    ended.push_back(frame);
+    if (frame == VMEvaluationFrame) break;
+  }
+  EndFrames(ended);
+  SJSExceptionState& s = JS_ExceptionState;
+  s.deliveryPending = true;
+  s.targetFrame = nullptr;
 }
 
 // A catch block's end: what it caught is done with (the records hold

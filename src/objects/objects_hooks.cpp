@@ -41,6 +41,7 @@ void ObjectRuntime_RegisterHooks() {
       .throwRangeError = JS_ThrowRangeError,
       .clearRuntime = JS_ClearRuntime,
       .dropIterator = JS_ForInIteratorDrop,
+      .endGameCode = JS_EndGameCode,
   });
   Json_SetObjectConverter(JS_ObjectToJSON);
   ObjectBase_SetRuntimeHooks({Object_ToStringForText, JS_ToNumber, Object_CallDispose, Object_HasDispose});

@@ -14,6 +14,11 @@ extern bool Run_FirstRun;        // cleared by the host after the first ExitRunn
 extern bool Run_GameInBundle;    // cleared when the bundle holds no games/game.ios
 extern std::string Run_ExitGamePath;       // "-exit": the game to return to
 extern std::string Run_RequestedExitGame;  // the game to come back to after Run_PendingGamePath
+// The game that started the running one (ztw_player_run) had met a fatal
+// error in the step that asked for it: the error is that game's, so the
+// started game runs whole; when it ends, the starter's error ends the
+// process as it would have (no going back to it, the run failed).
+extern bool Run_StarterFailed;
 extern std::string Run_FirstGameFile;      // the first game file the process loaded
 extern bool Run_DebuggerStarted;
 extern bool Run_DebuggerRequested;  // options.ini asked for the debug server

@@ -117,7 +117,7 @@ void Runner_RegisterHooks() {
         ExitRunner();
       },
       .running = [] { return Run_Active; },
-      .anotherGame = [] { return Run_PendingGamePath != nullptr || !Run_ExitGamePath.empty(); },
+      .anotherGame = Run_AnotherGameFollows,
       .setGameFileName = SetGameFileName,
       .setGameInBundle = [](bool inBundle) { Run_GameInBundle = inBundle; },
       .setFirstRun = [](bool first) { Run_FirstRun = first; },

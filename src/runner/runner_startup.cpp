@@ -307,6 +307,11 @@ void RunnerShutdown() {
 
 void RunnerRestartCommandLine() {
   if (Run_PendingGamePath) {
+    // A fatal error shown in the step that asked for the game ended the
+    // starter, not the game it starts: that one runs whole and reports its
+    // own errors, and the starter's error takes effect when it ends.
+    Run_StarterFailed = ErrorFatalShown && !Run_RequestedExitGame.empty();
+    ErrorFatalShown = false;
     if (!Run_RequestedExitGame.empty()) {
       Run_CommandLine = "-game \"" + std::string(Run_PendingGamePath) + "\" -exit \"" + Run_RequestedExitGame + "\"";
       std::printf("%s\n", Run_CommandLine.c_str());
@@ -319,13 +324,20 @@ void RunnerRestartCommandLine() {
     Run_FreeString(Run_PendingGamePath);
     Run_RequestedExitGame.clear();
   } else if (!Run_ExitGamePath.empty()) {
-    ErrorFatalShown = false;
-    Run_CommandLine = "-game \"" + Run_ExitGamePath + "\"";
+    // The started game's fatal error was its own; a starter that had met
+    // one is not gone back to: its error ends the process now.
+    ErrorFatalShown = Run_StarterFailed;
+    if (!Run_StarterFailed) Run_CommandLine = "-game \"" + Run_ExitGamePath + "\"";
+    Run_StarterFailed = false;
     Run_HasExitGame = false;
     Run_ExitGamePath.clear();
     Run_ProjectName.clear();
     Platform_ResetPrefixes();
   }
+}
+
+bool Run_AnotherGameFollows() {
+  return Run_PendingGamePath != nullptr || (!Run_ExitGamePath.empty() && !Run_StarterFailed);
 }
 
 void Splash_ClearFrames() {

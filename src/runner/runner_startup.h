@@ -20,6 +20,10 @@ void RunnerShutdown();
 // the events of a game's end, then the process exits with the status.
 [[noreturn]] void RunnerExitProcess(int status);
 void RunnerRestartCommandLine();
+// Whether another run follows the one that ends (asked before ExitRunner):
+// a game ztw_player_run asked for, or the game that started this one,
+// unless a fatal error ended that one (Run_StarterFailed).
+bool Run_AnotherGameFollows();
 void Splash_ClearFrames();
 void DrawSplash(const uint8_t* data, int32_t size);
 void FreeSplash(uint8_t* data);

@@ -14,6 +14,7 @@
 // it can be without game code, saying why the text could not be made.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -90,10 +91,12 @@ std::string StarterGame(const std::vector<std::string>& names) {
   return "object l visible 0\n  event step\n" + step + "  end\nend\nroom r0\n  instance l 0 0\nend\n";
 }
 
-// Runs games (a row each) as games the starter starts, headless, checking
-// each row's report: expected once, and no other exception reported.
-void ExpectStartedReports(const std::vector<std::string>& names, const std::vector<std::string>& games,
-                          const std::vector<std::string>& expected) {
+// Runs games (a row each) as games the starter starts, headless (on the
+// runner as users build it when plain), checking each row's outputs with
+// check(row, out, err); the starter must be back.
+void ExpectStartedRows(const std::vector<std::string>& names, const std::vector<std::string>& games,
+                       const std::function<void(size_t, const std::string&, const std::string&)>& check,
+                       bool plain = false) {
   ExpectErrorRowsInOneRun(
       names,
       [&](const std::vector<size_t>& which) {
@@ -104,14 +107,23 @@ void ExpectStartedReports(const std::vector<std::string>& names, const std::vect
           picked.push_back(names[which[k]]);
         }
         const SRunResult run =
-            RunGame(folder, Game(StarterGame(picked)), {"-headless"}, 6 * int(which.size()) + 10);
+            RunGame(folder, Game(StarterGame(picked)), {"-headless"}, 6 * int(which.size()) + 10, 0, plain);
         EXPECT_NE(run.out.find("back\n"), std::string::npos) << run.out.substr(0, 3000);
         return run;
       },
+      check);
+}
+
+// Each row's report: expected once, and no other exception reported.
+void ExpectStartedReports(const std::vector<std::string>& names, const std::vector<std::string>& games,
+                          const std::vector<std::string>& expected, bool plain = false) {
+  ExpectStartedRows(
+      names, games,
       [&](size_t row, const std::string&, const std::string& err) {
         EXPECT_EQ(Occurrences(err, kUnhandled), 1u) << err.substr(0, 3000);
         EXPECT_NE(err.find(kUnhandled + expected[row] + "\n"), std::string::npos) << err.substr(0, 3000);
-      });
+      },
+      plain);
 }
 
 // The runaway recursion through sort and map callbacks, at an even and an
@@ -199,6 +211,72 @@ TEST(UnhandledReports, ConversionsThatThrowOrGoTooDeepAreSaidInTheReport) {
   EXPECT_EQ(run.status, 1) << run.err.substr(0, 3000);
   EXPECT_EQ(Occurrences(run.err, kUnhandled), 1u) << run.err.substr(0, 3000);
   EXPECT_NE(run.err.find(kUnhandled + expected[values.size()] + "\n"), std::string::npos) << run.err.substr(0, 3000);
+}
+
+// A started game that an error ended runs none of its code again: no
+// callback of a built-in's later items, no turn of its loop, no conversion
+// a built-in goes on with; the starter is back at once. The runaway
+// recursions through the callbacks of two or three items (where each item
+// at each level would otherwise descend to the bound again: work
+// exponential in the bound), at the real bound on the runner as users
+// build it and at the test's on the sanitized one; and code whose first
+// text past the limit is a fatal error: a loop's turn (a built-in's error,
+// an instruction's, and a built-in's in a game without the object
+// runtime), a comparator, an element's toString under join.
+TEST(UnhandledReports, AnErrorEndsTheStartedGamesCodeAtOnce) {
+  const std::vector<SFrameKind> runaways = {
+      {"map", MethodCall("map", {Num(1), Num(2)}, 0)},
+      {"forEach", MethodCall("forEach", {Num(1), Num(2)}, 0)},
+      {"filter", MethodCall("filter", {Num(1), Num(2)}, 0)},
+      {"sort", MethodCall("sort", {Num(3), Num(1), Num(2)}, 0)},
+      {"reduce", MethodCall("reduce", {Num(1), Num(2), Num(3)}, 0)},
+  };
+  std::vector<std::string> names, games, expected;
+  for (const SFrameKind& kind : runaways) {
+    names.push_back(kind.name);
+    games.push_back(RunawayGame(kind));
+    expected.push_back(kTooDeep);
+  }
+  {
+    SCOPED_TRACE("real bound, plain");
+    ExpectStartedReports(names, games, expected, true);
+  }
+  {
+    SCOPED_TRACE("test bound, sanitized");
+    const CTestLimits limits("recursion=1360");
+    ExpectStartedReports(names, games, expected);
+  }
+
+  // Script 0 says "called", then makes a text past the limit.
+  const Code tooLong = Drop(Call("string_repeat", {Str("ab"), Num(33554433)}));
+  const Code scripts = Guarded("failing", Print({Str("called")}) + tooLong);
+  const Code element = Ref(0) + Str("toString") + "    call.i \"@@NewObject@@\" 2\n";
+  const Code joinedTooLong =
+      Drop(Call("string_repeat", {Str("ab"), Num(33554432)}) + Str("x") + "    add.v.v\n");
+  const std::vector<SFrameKind> ended = {
+      {"loop", Repeat("lp", 75, Print({Str("called")}) + tooLong)},
+      {"loop, an instruction's error", Repeat("lp", 75, Print({Str("called")}) + joinedTooLong)},
+      {"comparator", Drop(MethodCall("sort", {Num(3), Num(1), Num(2)}, 0))},
+      {"join", Drop(element + element + "    call.i \"@@NewArray@@\" 2\n    dup.v 0\n    push.v objvalue.join\n"
+                    "    call.v 0\n")},
+  };
+  std::vector<std::string> endedNames, endedGames;
+  for (const SFrameKind& kind : ended) {
+    endedNames.push_back(kind.name);
+    endedGames.push_back(InstanceGame(scripts, kind.call + Print({Str("went on")})));
+  }
+  // The first loop again in a game without the object runtime.
+  std::string plainGame = endedGames[0];
+  plainGame.replace(plainGame.find("0x8000"), 6, "0");
+  endedNames.push_back("loop, no object runtime");
+  endedGames.push_back(plainGame);
+  ExpectStartedRows(
+      endedNames, endedGames,
+      [&](size_t, const std::string& out, const std::string& err) {
+        EXPECT_EQ(Occurrences(out, "called\n"), 1u) << out.substr(0, 3000);
+        EXPECT_EQ(Occurrences(out, "went on\n"), 0u) << out.substr(0, 3000);
+        EXPECT_EQ(Occurrences(err, "is longer than the limit of"), 1u) << err.substr(0, 3000);
+      });
 }
 
 }  }  // namespace
