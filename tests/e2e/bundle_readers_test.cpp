@@ -297,5 +297,41 @@ TEST(BundleReaders, PadMappingsAtStartAreReadFromTheBundleBehindAnythingInTheSav
   }
 }
 
+// A game another starts (ztw_player_run) from a file of the bundle: b.ios
+// prints "b ran" and ends; the starter starts it once (a file in the save
+// area marks it) and, back, prints "back" and ends. The places answering as
+// missing end as the missing game's run does.
+TEST(BundleReaders, AGameStartedFromTheBundleIsFoundBehindAnythingInTheSaveArea) {
+  const std::string started = "object b visible 0\n" + EventOf("create", Print({Str("b ran")}) + Drop(Call("game_end"))) +
+                              "end\nroom r0 width 32 height 24\n  instance b 0 0\nend\n";
+  const std::string starter =
+      "object l visible 0\n  event step\n" + Call("file_exists", {Str("ran")}) + "    conv.v.b\n    bf start\n" +
+      Print({Str("back")}) + Drop(Call("game_end")) + "    b done\nstart:\n" +
+      Drop(Call("file_text_close", {Call("file_text_open_write", {Str("ran")})})) +
+      Drop(Call("ztw_player_run", {Str("b.ios"), Str("save_b")})) +
+      "done:\n  end\nend\nroom r0 width 32 height 24\n  instance l 0 0\nend\n";
+  std::map<EPlace, SRunResult> runs;
+  for (const SPlace& place : Places()) {
+    SCOPED_TRACE(place.words);
+    CTempFolder folder;
+    fs::create_directories(folder.File("save"));
+    Lay(folder, {place.words, 0, place.place, "b.ios"}, Game(started));
+    WriteBytes(folder.File("game.ios"), Game(starter));
+    runs[place.place] =
+        RunProgram(folder, {"timeout", "-s", "KILL", "120", VANTOR_BINARY, "--save-dir", folder.File("save"),
+                            "--max-frames", "20", "--no-frame-limit", folder.File("game.ios")});
+  }
+  EXPECT_NE(runs[EPlace::kFound].out.find("b ran\n"), std::string::npos) << runs[EPlace::kFound].out;
+  EXPECT_EQ(runs[EPlace::kMissing].out.find("b ran\n"), std::string::npos) << runs[EPlace::kMissing].out;
+  for (const SPlace& place : Places()) {
+    const SRunResult& run = runs[place.place];
+    const SRunResult& like = runs[AnswersAsFound(place.place) ? EPlace::kFound : EPlace::kMissing];
+    EXPECT_EQ(run.status, like.status) << place.words << "\n" << run.err.substr(0, 3000);
+    EXPECT_EQ(run.out.find("b ran\n") != std::string::npos, AnswersAsFound(place.place)) << place.words << "\n" << run.out;
+    EXPECT_EQ(run.out.find("back\n") != std::string::npos, like.out.find("back\n") != std::string::npos)
+        << place.words << "\n" << run.out;
+  }
+}
+
 }  // namespace VANTOR_UNITY_ID
 }  // namespace
