@@ -275,25 +275,35 @@ TEST(BundleReaders, NothingButAFileInTheSaveAreaHidesTheBundlesFileAndNoFileAnsw
   }
 }
 
-// The pads' mappings read at start from the bundle's gamecontrollerdb.txt:
-// one name a run, so a run a place.
-TEST(BundleReaders, PadMappingsAtStartAreReadFromTheBundleBehindAnythingInTheSaveArea) {
+// The files read at start from the bundle, the pads' mappings
+// (gamecontrollerdb.txt) and the options file (options.ini, whose reading
+// also sets up the extensions, "Expecting N extensions"): one name each a
+// run, so a run a place, both files there.
+TEST(BundleReaders, FilesReadAtStartAreFoundBehindAnythingInTheSaveArea) {
   const std::string game = "object reader visible 0\n" +
                            EventOf("create", Call("gamepad_get_hardware_mappings") +
                                                  "    call.i show_debug_message 1\n    popz.v\n") +
                            "end\nroom r0 width 32 height 24\n  instance reader 0 0\nend\n";
+  std::map<EPlace, SRunResult> runs;
   for (const SPlace& place : Places()) {
-    SCOPED_TRACE(place.words);
     CTempFolder folder;
     fs::create_directories(folder.File("save"));
     Lay(folder, {place.words, 0, place.place, "gamecontrollerdb.txt"}, Bytes("file,pad,b:b1\n"));
+    Lay(folder, {place.words, 0, place.place, "options.ini"}, Bytes("[iOS]\nFacebook=fb123\n"));
     WriteBytes(folder.File("game.ios"), Game(game));
-    const SRunResult run =
+    runs[place.place] =
         RunProgram(folder, {"timeout", "-s", "KILL", "120", VANTOR_BINARY, "--save-dir", folder.File("save"),
                             "--max-frames", "2", "--no-frame-limit", folder.File("game.ios")});
+  }
+  auto said = [](const SRunResult& run, const char* text) { return (run.out + run.err).find(text) != std::string::npos; };
+  for (const SPlace& place : Places()) {
+    SCOPED_TRACE(place.words);
+    const SRunResult& run = runs[place.place];
+    const SRunResult& like = runs[AnswersAsFound(place.place) ? EPlace::kFound : EPlace::kMissing];
     EXPECT_EQ(run.status, 0) << run.err;
-    EXPECT_EQ(run.out.find("file,pad,platform:Windows,b:b1,") != std::string::npos, AnswersAsFound(place.place))
-        << run.out << run.err;
+    EXPECT_EQ(said(run, "file,pad,platform:Windows,b:b1,"), AnswersAsFound(place.place)) << run.out << run.err;
+    EXPECT_EQ(said(run, "Found ZTFacebookAppId: fb123"), AnswersAsFound(place.place)) << run.out << run.err;
+    EXPECT_EQ(said(run, "Expecting 0 extensions"), said(like, "Expecting 0 extensions")) << run.out << run.err;
   }
 }
 
