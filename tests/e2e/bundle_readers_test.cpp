@@ -206,8 +206,10 @@ void Lay(const CTempFolder& folder, const SRow& row, const std::vector<uint8_t>&
 std::string ReadersGame(const std::vector<SReader>& readers, const std::vector<SRow>& rows,
                         const std::vector<size_t>& which, int major) {
   std::string code;
-  for (size_t k : which) code += RowMarks(rows[k].name) + Store("global.n", Str(rows[k].file)) + readers[rows[k].reader].code;
-  return "major " + std::to_string(major) + "\nsprite square size 16 16\nbackground bg size 16 16\nobject reader visible 0\n" + EventOf("create", code) +
+  for (size_t k : which)
+    code += RowMarks(rows[k].name) + Store("global.n", Str(rows[k].file)) + readers[rows[k].reader].code;
+  return "major " + std::to_string(major) +
+         "\nsprite square size 16 16\nbackground bg size 16 16\nobject reader visible 0\n" + EventOf("create", code) +
          "end\nroom r0 width 32 height 24\n  instance reader 0 0\nend\n";
 }
 
@@ -295,7 +297,9 @@ TEST(BundleReaders, FilesReadAtStartAreFoundBehindAnythingInTheSaveArea) {
         RunProgram(folder, {"timeout", "-s", "KILL", "120", VANTOR_BINARY, "--save-dir", folder.File("save"),
                             "--max-frames", "2", "--no-frame-limit", folder.File("game.ios")});
   }
-  auto said = [](const SRunResult& run, const char* text) { return (run.out + run.err).find(text) != std::string::npos; };
+  auto said = [](const SRunResult& run, const char* text) {
+    return (run.out + run.err).find(text) != std::string::npos;
+  };
   for (const SPlace& place : Places()) {
     SCOPED_TRACE(place.words);
     const SRunResult& run = runs[place.place];
@@ -312,7 +316,8 @@ TEST(BundleReaders, FilesReadAtStartAreFoundBehindAnythingInTheSaveArea) {
 // area marks it) and, back, prints "back" and ends. The places answering as
 // missing end as the missing game's run does.
 TEST(BundleReaders, AGameStartedFromTheBundleIsFoundBehindAnythingInTheSaveArea) {
-  const std::string started = "object b visible 0\n" + EventOf("create", Print({Str("b ran")}) + Drop(Call("game_end"))) +
+  const std::string started = "object b visible 0\n" +
+                              EventOf("create", Print({Str("b ran")}) + Drop(Call("game_end"))) +
                               "end\nroom r0 width 32 height 24\n  instance b 0 0\nend\n";
   const std::string starter =
       "object l visible 0\n  event step\n" + Call("file_exists", {Str("ran")}) + "    conv.v.b\n    bf start\n" +
@@ -337,7 +342,8 @@ TEST(BundleReaders, AGameStartedFromTheBundleIsFoundBehindAnythingInTheSaveArea)
     const SRunResult& run = runs[place.place];
     const SRunResult& like = runs[AnswersAsFound(place.place) ? EPlace::kFound : EPlace::kMissing];
     EXPECT_EQ(run.status, like.status) << place.words << "\n" << run.err.substr(0, 3000);
-    EXPECT_EQ(run.out.find("b ran\n") != std::string::npos, AnswersAsFound(place.place)) << place.words << "\n" << run.out;
+    EXPECT_EQ(run.out.find("b ran\n") != std::string::npos, AnswersAsFound(place.place))
+        << place.words << "\n" << run.out;
     EXPECT_EQ(run.out.find("back\n") != std::string::npos, like.out.find("back\n") != std::string::npos)
         << place.words << "\n" << run.out;
   }
