@@ -22,6 +22,7 @@
 #include "error_rows.h"
 #include "image_compare.h"
 #include "run_vantor.h"
+#include "skeleton_files.h"
 #include "test_python.h"
 
 namespace { namespace VANTOR_UNITY_ID {
@@ -64,13 +65,15 @@ bool AnswersAsFound(EPlace place) {
 // folder made for the run), the code that reads the file named by global.n
 // and prints "answer" and what it answered, and texts whose presence in
 // the row's output (both streams) is part of its answer; the major version
-// of the games that have the reader.
+// of the games that have the reader; the extension of a file the reader
+// reads beside it, in the bundle in every place.
 struct SReader {
   std::string name;
   std::string extension;
   std::string code;
   std::vector<std::string> said;
   int major = 2;
+  std::string beside = {};
 };
 
 std::string AtLeastZero(const std::string& expression) {
@@ -114,6 +117,8 @@ std::vector<SReader> Readers() {
       {"zip_unzip", ".zip", answer({Call("zip_unzip", {n, n + Str(".out") + "    add.v.v\n"})}), {}},
       {"url_open", ".txt", Drop(Call("url_open", {n})) + answer({}), {"Protocol missing", "Open URL: file:/"}},
       {"game_load", ".sav", Drop(Call("game_load", {n})) + answer({}), {"not found"}},
+      {"sprite_add of a skeleton", ".json",
+       answer({AtLeastZero(Call("sprite_add", {n, Num(1), Num(0), Num(0), Num(0), Num(0)}))}), {}, 2, ".atlas"},
   };
   if (fs::exists(kFont))
     readers.push_back({"font_add", ".ttf",
@@ -140,7 +145,7 @@ std::vector<SRow> Rows(const std::vector<SReader>& readers) {
 // The bytes each extension's file holds in the bundle: ones its reader takes.
 struct SFileBytes {
   std::vector<uint8_t> text;  // a CSV line, an INI key, a mapping, a model's words
-  std::vector<uint8_t> png, zip, font;
+  std::vector<uint8_t> png, zip, font, rig, atlas;
 };
 
 std::vector<uint8_t> Bytes(const std::string& text) { return std::vector<uint8_t>(text.begin(), text.end()); }
@@ -153,12 +158,15 @@ std::vector<uint8_t> FileOf(const std::string& path) {
 SFileBytes MakeFileBytes(const CTempFolder& folder) {
   SFileBytes bytes;
   bytes.text = Bytes("a,b\n[s]\nk=v\nfile,pad,b:b1\n");
+  // Also the skeletons' page.
   SImage image;
-  image.width = image.height = 2;
-  image.pixels.assign(16, 200);
+  image.width = image.height = 8;
+  image.pixels.assign(256, 200);
   std::string error;
-  EXPECT_TRUE(Image_WritePng(folder.File("one.png"), image, error)) << error;
-  bytes.png = FileOf(folder.File("one.png"));
+  EXPECT_TRUE(Image_WritePng(folder.File("rig.png"), image, error)) << error;
+  bytes.png = FileOf(folder.File("rig.png"));
+  bytes.rig = Bytes(kSkeletonRig);
+  bytes.atlas = Bytes(kSkeletonAtlas);
   const std::string zip = folder.File("one.zip");
   const std::string command = std::string(TestPython()) +
                               " -c \"import zipfile,sys; z=zipfile.ZipFile(sys.argv[1],'w'); "
@@ -173,6 +181,8 @@ const std::vector<uint8_t>& BytesFor(const SFileBytes& bytes, const std::string&
   if (extension == ".png") return bytes.png;
   if (extension == ".zip") return bytes.zip;
   if (extension == ".ttf") return bytes.font;
+  if (extension == ".json") return bytes.rig;
+  if (extension == ".atlas") return bytes.atlas;
   return bytes.text;
 }
 
@@ -236,7 +246,14 @@ void AnswerRows(const std::vector<SReader>& readers, int major, std::map<std::st
         CTempFolder folder;
         fs::create_directories(folder.File("save"));
         const SFileBytes bytes = MakeFileBytes(folder);
-        for (size_t k : which) Lay(folder, rows[k], BytesFor(bytes, readers[rows[k].reader].extension));
+        for (size_t k : which) {
+          const SReader& reader = readers[rows[k].reader];
+          Lay(folder, rows[k], BytesFor(bytes, reader.extension));
+          if (!reader.beside.empty()) {
+            const std::string stem = rows[k].file.substr(0, rows[k].file.rfind('.'));
+            WriteBytes(folder.File(stem + reader.beside), BytesFor(bytes, reader.beside));
+          }
+        }
         WriteBytes(folder.File("game.ios"), Game(ReadersGame(readers, rows, which, major)));
         const SRunResult run =
             RunProgram(folder, {"timeout", "-s", "KILL", "120", VANTOR_BINARY, "--save-dir", folder.File("save"),
