@@ -62,7 +62,7 @@ void StartDownload(const char* url, int32_t index, bool transparent, bool smooth
 // A file into a new slot with the flags given; -1 when the file is nowhere.
 int32_t AddFile(const char* fileName, bool transparent, bool smooth, bool preload, bool keepAlpha) {
   if (!fileName) return -1;
-  const std::string path = LoadSave_FindFile(fileName);
+  const std::string path = LoadSave_FindRegularFile(fileName);
   if (path.empty()) return -1;
   const int32_t index = Background_AddEmpty();
   g_Backgrounds.Get(index)->LoadFromFile(path.c_str(), transparent, smooth, preload, keepAlpha);
@@ -71,7 +71,7 @@ int32_t AddFile(const char* fileName, bool transparent, bool smooth, bool preloa
 
 bool ReplaceFile(int32_t index, const char* fileName, bool transparent, bool smooth, bool preload, bool keepAlpha) {
   if (index < 0 || index >= g_Backgrounds.Count() || !fileName) return false;
-  const std::string path = LoadSave_FindFile(fileName);
+  const std::string path = LoadSave_FindRegularFile(fileName);
   if (path.empty()) return false;
   return SlotBackground(index)->LoadFromFile(path.c_str(), transparent, smooth, preload, keepAlpha);
 }

@@ -297,9 +297,7 @@ bool CFont::InitFromFile(const char* fileName, int32_t size, bool bold, bool ita
     return false;
   };
   int64_t length = 0;
-  uint8_t* bytes = nullptr;
-  if (LoadSave_SaveFileExists(m_name.c_str())) bytes = LoadSave_ReadSaveFile(m_name.c_str(), &length);
-  else if (LoadSave_BundleFileExists(m_name.c_str())) bytes = LoadSave_ReadBundleFile(m_name.c_str(), &length);
+  uint8_t* bytes = LoadSave_ReadFoundFile(m_name.c_str(), &length);
   if (!bytes) {
     DebugConsole->Output("FreeType :: unable to find font file %s\n", m_name.c_str());
     return fail();

@@ -68,9 +68,7 @@ inline uint8_t NextKey(uint8_t key) { return uint8_t(key * 37 + 101); }
 // A file from the save area, else the bundle; empty when in neither.
 bool ReadWhole(const std::string& name, std::vector<uint8_t>& out) {
   int64_t length = 0;
-  uint8_t* bytes = nullptr;
-  if (LoadSave_SaveFileExists(name.c_str())) bytes = LoadSave_ReadSaveFile(name.c_str(), &length);
-  else if (LoadSave_BundleFileExists(name.c_str())) bytes = LoadSave_ReadBundleFile(name.c_str(), &length);
+  uint8_t* bytes = LoadSave_ReadFoundFile(name.c_str(), &length);
   if (!bytes) return false;
   out.assign(bytes, bytes + (length > 0 ? length : 0));
   MemoryManager::Free(bytes);

@@ -206,7 +206,7 @@ int32_t Sprite_Add(const char* fileName, int32_t frames, bool precise, bool tran
     StartSpriteDownload(fileName, index, frames, precise, transparent, smooth, xorig, yorig);
     return index;
   }
-  const std::string path = LoadSave_FindFile(fileName);
+  const std::string path = LoadSave_FindRegularFile(fileName);
   if (path.empty()) return -1;
   // The sprite is made first and enters the table (and its name the map)
   // only once it exists.
@@ -225,7 +225,7 @@ namespace {
 // file is missing or a vector file.
 bool ReplaceFromFile(int32_t index, const char* fileName, int32_t frames, bool precise, bool transparent, bool smooth,
                      bool preload, int32_t xorig, int32_t yorig, bool keepAlpha) {
-  const std::string path = LoadSave_FindFile(fileName);
+  const std::string path = LoadSave_FindRegularFile(fileName);
   if (path.empty() || VectorFile(path)) return false;
   CSprite* sprite = g_Sprites[size_t(index)];
   if (!sprite) {
@@ -269,7 +269,7 @@ int32_t Sprite_AddFromPixels(const uint8_t* rgba, int32_t width, int32_t height,
 
 int32_t Sprite_AddAlpha(const char* fileName, int32_t frames, bool precise, bool preload, int32_t xorig,
                         int32_t yorig) {
-  const std::string path = fileName ? LoadSave_FindFile(fileName) : std::string();
+  const std::string path = fileName ? LoadSave_FindRegularFile(fileName) : std::string();
   if (path.empty() || VectorFile(path)) return -1;
   auto sprite = std::make_unique<CSprite>();
   if (!sprite->LoadFromFile(path.c_str(), frames, precise, true, false, preload, xorig, yorig, true)) return -1;

@@ -153,9 +153,7 @@ void CStream::WriteString(const char* text) {
 void CStream::LoadFile(const char* name, int64_t skip) {
   ReleaseBuffer();
   int64_t length = 0;
-  uint8_t* data = nullptr;
-  if (LoadSave_SaveFileExists(name)) data = LoadSave_ReadSaveFile(name, &length);
-  else if (LoadSave_BundleFileExists(name)) data = LoadSave_ReadBundleFile(name, &length);
+  uint8_t* data = LoadSave_ReadFoundFile(name, &length);
   if (data == nullptr) return;
   m_Borrowed = 0;
   if (skip >= 0 && skip < length) {

@@ -81,17 +81,20 @@ std::string LoadSave_GetSaveReadPath(const char* name);
 // there; one that fails leaves them readable), so the earlier place never
 // answers for the name again.
 std::string LoadSave_GetSaveWritePath(const char* name);
-// The path a read of the name opens: its save-area read path when a file or
-// folder opens there, else its bundle path when one does; else empty text.
+// Where the name is, a file or a folder (as file_exists answers): its
+// save-area read path when one opens there, else its bundle path when one
+// does; else empty text. Not for reading: a reader finds its file with
+// LoadSave_FindRegularFile.
 std::string LoadSave_FindFile(const char* name);
 // Where a reader of a whole file looks for a name: the save area (its read
 // path), then the bundle; or the bundle alone (the game's own sounds).
 enum class EFileAreas : uint8_t { kSaveThenBundle, kBundle };
 // The path of the regular file a read of the name opens, the first area that
 // holds one; else empty text. A folder, fifo, device or socket is passed
-// over as nothing, as a read refuses it: what a reader checks before it
-// reads, so that its check answers as its read does and an area holding a
-// folder of the name does not hide a file in the next one.
+// over as nothing, as a read refuses it (and a fifo is never waited on):
+// every reader of a name's file finds it here, so that its check answers as
+// its read does and a save area holding a folder, fifo, socket or device of
+// the name does not hide the bundle's file.
 std::string LoadSave_FindRegularFile(const char* name, EFileAreas areas = EFileAreas::kSaveThenBundle);
 // The whole regular file LoadSave_FindRegularFile finds (as LoadSave_ReadFile
 // reads it); null when there is none.

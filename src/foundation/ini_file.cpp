@@ -32,8 +32,7 @@ bool IniFile::Parse() {
   if (!m_HasText) {
     if (!m_HasFileName) return false;
     int64_t length = 0;
-    uint8_t* data = LoadSave_SaveFileExists(m_FileName.c_str()) ? LoadSave_ReadSaveFile(m_FileName.c_str(), &length)
-                                                                 : LoadSave_ReadBundleFile(m_FileName.c_str(), &length);
+    uint8_t* data = LoadSave_ReadFoundFile(m_FileName.c_str(), &length);
     if (data == nullptr) return false;
     m_Text.assign(reinterpret_cast<const char*>(data), size_t(length));
     m_HasText = true;

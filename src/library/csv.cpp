@@ -56,9 +56,7 @@ constexpr int64_t kCsvCellsPerByte = 16;
 
 int32_t Support_LoadCSV(const char* name) {
   int64_t length = 0;
-  uint8_t* data = nullptr;
-  if (LoadSave_SaveFileExists(name)) data = LoadSave_ReadSaveFile(name, &length);
-  else if (LoadSave_BundleFileExists(name)) data = LoadSave_ReadBundleFile(name, &length);
+  uint8_t* data = LoadSave_ReadFoundFile(name, &length);
   if (data == nullptr) return -1;
   const std::string text(reinterpret_cast<const char*>(data), size_t(length));
   MemoryManager::Free(data);

@@ -111,7 +111,7 @@ SFOpenFile* OpenHandle(const std::string& readPath, const char* writeName, bool 
 // to its own place (path), where the appending writes; one an earlier
 // runner put elsewhere in the save area moves there (LoadSave_WriteFile).
 void CopyToOwnPlace(const char* name, const std::string& path) {
-  const std::string found = LoadSave_FindFile(name);
+  const std::string found = LoadSave_FindRegularFile(name);
   if (found.empty() || found == path) return;
   int64_t length = 0;
   uint8_t* bytes = LoadSave_ReadFile(found.c_str(), &length);
@@ -149,7 +149,7 @@ void FileSlots_CloseAll() {
 }
 
 std::string File_FindPath(const char* name, bool orSave) {
-  std::string found = LoadSave_FindFile(name);
+  std::string found = LoadSave_FindRegularFile(name);
   return found.empty() && orSave ? LoadSave_GetSavePath(name) : found;
 }
 

@@ -71,9 +71,7 @@ bool File_Rename(const char* oldName, const char* newName) {
 
 int32_t File_Copy(const char* source, const char* destination) {
   int64_t length = 0;
-  uint8_t* bytes = nullptr;
-  if (LoadSave_SaveFileExists(source)) bytes = LoadSave_ReadSaveFile(source, &length);
-  else if (LoadSave_BundleFileExists(source)) bytes = LoadSave_ReadBundleFile(source, &length);
+  uint8_t* bytes = LoadSave_ReadFoundFile(source, &length);
   if (bytes == nullptr) {
     DebugConsole->Output("Unable to open source file %s\n", source != nullptr ? source : "");
     return -1;

@@ -113,23 +113,15 @@ std::string Digest_OfText(bool sha1, const char* text, bool unicode) {
 
 std::optional<std::string> Digest_OfFile(bool sha1, const char* name) {
   if (name == nullptr) return std::nullopt;
-  if (LoadSave_SaveFileExists(name)) {
-    FILE* file = LoadSave_OpenRegular(LoadSave_GetSaveReadPath(name).c_str(), "rb");
-    if (file == nullptr) return std::nullopt;
-    SDigester digester(sha1);
-    uint8_t block[2048];
-    size_t got;
-    while ((got = std::fread(block, 1, sizeof block, file)) > 0) digester.Add(block, got);
-    std::fclose(file);
-    return digester.Text();
-  }
-  if (!LoadSave_BundleFileExists(name)) return std::nullopt;
-  int64_t length = 0;
-  uint8_t* bytes = LoadSave_ReadBundleFile(name, &length);
-  if (bytes == nullptr) return std::nullopt;
-  std::string text = DigestOfBytes(sha1, bytes, size_t(length));
-  MemoryManager::Free(bytes);
-  return text;
+  const std::string path = LoadSave_FindRegularFile(name);
+  FILE* file = path.empty() ? nullptr : LoadSave_OpenRegular(path.c_str(), "rb");
+  if (file == nullptr) return std::nullopt;
+  SDigester digester(sha1);
+  uint8_t block[2048];
+  size_t got;
+  while ((got = std::fread(block, 1, sizeof block, file)) > 0) digester.Add(block, got);
+  std::fclose(file);
+  return digester.Text();
 }
 
 namespace {
@@ -164,20 +156,8 @@ VANTOR_BUILTIN(F_Cloud_FileSave) {
   if (name == nullptr) name = "";
   int32_t id = HttpRequest_PeekNextId();
   int64_t length = 0;
-  uint8_t* bytes = nullptr;
-  if (LoadSave_SaveFileExists(name)) {
-    bytes = LoadSave_ReadSaveFile(name, &length);
-    if (bytes == nullptr) {
-      DebugConsole->Output("ERROR!!! :: Failed to open file: %s\n", LoadSave_GetSavePath(name).c_str());
-      return;
-    }
-  } else if (LoadSave_BundleFileExists(name)) {
-    bytes = LoadSave_ReadBundleFile(name, &length);
-    if (bytes == nullptr) {
-      DebugConsole->Output("ERROR!!! :: Failed to open file: %s\n", LoadSave_GetBundlePath(name).c_str());
-      return;
-    }
-  } else {
+  uint8_t* bytes = LoadSave_ReadFoundFile(name, &length);
+  if (bytes == nullptr) {
     DebugConsole->Output("ERROR!!! :: Failed to open file: %s\n", name);
     return;
   }

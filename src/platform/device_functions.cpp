@@ -104,8 +104,8 @@ VANTOR_BUILTIN(F_Player_LaunchArgs) { SValue_SetString(result, g_launchArgument 
 VANTOR_BUILTIN(F_Player_Restarted) { SValue_SetReal(result, g_restarted && g_restarted() ? 1 : 0); }
 VANTOR_BUILTIN(F_Player_Run) {
   const char* game = Arg_TextAt(args, argc, 0);
-  std::string file = LoadSave_SaveFileExists(game) || !LoadSave_BundleFileExists(game) ? LoadSave_GetSaveReadPath(game)
-                                                                                          : LoadSave_GetBundlePath(game);
+  std::string file = LoadSave_FindRegularFile(game);
+  if (file.empty()) file = LoadSave_GetSaveReadPath(game);
   std::string save = LoadSave_GetSavePath(Arg_TextAt(args, argc, 1));
   DebugConsole->Output("Launching game from ztw_player_run..\n");
   if (g_playerRun) g_playerRun(file.c_str(), save.c_str());

@@ -342,9 +342,7 @@ void Gamepad_SetUpRun() {
   Gamepad_ParseMappingText("# Windows - DINPUT");
   const char* kFile = "gamecontrollerdb.txt";
   int64_t length = 0;
-  uint8_t* data = LoadSave_SaveFileExists(kFile)     ? LoadSave_ReadSaveFile(kFile, &length)
-                  : LoadSave_BundleFileExists(kFile) ? LoadSave_ReadBundleFile(kFile, &length)
-                                                     : nullptr;
+  uint8_t* data = LoadSave_ReadFoundFile(kFile, &length);
   if (data) {
     Gamepad_ParseMappingText(std::string(reinterpret_cast<const char*>(data), size_t(length)));
     MemoryManager::Free(data);

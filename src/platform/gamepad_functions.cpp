@@ -106,10 +106,7 @@ VANTOR_BUILTIN(F_GamepadAddMappingFromFile) {
   if (argc < 1) return;
   const char* name = Arg_GetString(args, 0);
   int64_t length = 0;
-  uint8_t* data = !name                              ? nullptr
-                  : LoadSave_SaveFileExists(name)     ? LoadSave_ReadSaveFile(name, &length)
-                  : LoadSave_BundleFileExists(name)   ? LoadSave_ReadBundleFile(name, &length)
-                                                      : nullptr;
+  uint8_t* data = name != nullptr ? LoadSave_ReadFoundFile(name, &length) : nullptr;
   if (!data) return;
   const int32_t added = Gamepad_ParseMappingText(std::string(reinterpret_cast<const char*>(data), size_t(length)));
   MemoryManager::Free(data);

@@ -39,7 +39,7 @@ SUrlDecision Url_Decide(const char* text) {
   const char* colon = std::strchr(text, ':');
   if (colon == nullptr || colon == text + 1) {
     // A file of the save area or the bundle.
-    const std::string path = LoadSave_FindFile(text);
+    const std::string path = LoadSave_FindRegularFile(text);
     if (path.empty())
       return {"",
               "Protocol missing from URL. Should start with http, https, mailto etc or reference a saved or included "

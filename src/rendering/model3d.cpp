@@ -208,12 +208,8 @@ int32_t Model3D_Load(int32_t id, const char* name) {
   C3DModel* model = Model3D_Get(id);
   if (!model) return 0;
   int64_t length = 0;
-  uint8_t* data = nullptr;
-  if (LoadSave_SaveFileExists(name)) {
-    data = LoadSave_ReadSaveFile(name, &length);
-  } else if (LoadSave_BundleFileExists(name)) {
-    data = LoadSave_ReadBundleFile(name, &length);
-  } else {
+  uint8_t* data = name != nullptr ? LoadSave_ReadFoundFile(name, &length) : nullptr;
+  if (data == nullptr) {
     DebugConsole->Output("d3d_model_load - unable to find file %s\n", name ? name : "");
     return 0;
   }

@@ -308,7 +308,7 @@ void Run_LoadGame(const char* name) {
     ErrorConsole->Output("WARNING: Game load failed, null filename passed\n");
     return;
   }
-  const std::string path = LoadSave_FindFile(name);
+  const std::string path = LoadSave_FindRegularFile(name);
   int64_t length = 0;
   uint8_t* bytes = path.empty() ? nullptr : LoadSave_ReadFile(path.c_str(), &length);
   if (!bytes) {

@@ -120,7 +120,7 @@ void ReadOptionsFile(const std::string& gamePath) {
   std::string iniPath =
       separator == std::string::npos ? std::string("options.ini") : gamePath.substr(0, separator) + "/options.ini";
   ReleaseConsole->Output("Checking if INIFile exists at %s\n", iniPath.c_str());
-  if (!File_Exists(iniPath.c_str())) return;
+  if (LoadSave_FindRegularFile(iniPath.c_str()).empty()) return;
   ReleaseConsole->Output("INIFile %s Exists, loading....\n", iniPath.c_str());
   auto* loaded = new IniFile(iniPath.c_str(), true);
   if (Options_Ini && Run_HasExitGame) {

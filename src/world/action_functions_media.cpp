@@ -302,7 +302,7 @@ namespace {
 // resource's file is not there.
 const char* ExistingFile(const SValue* args, int i) {
   const char* name = Arg_GetString(args, i);
-  if (!File_Exists(name)) {
+  if (name == nullptr || LoadSave_FindRegularFile(name).empty()) {
     Error_ShowRuntime("File does not exist.", false);
     return nullptr;
   }

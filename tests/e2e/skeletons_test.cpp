@@ -9,14 +9,12 @@
 #include "code_builders.h"
 #include "game_writer_assets.h"
 #include "run_vantor.h"
+#include "skeleton_files.h"
 
 namespace { namespace VANTOR_UNITY_ID {
 
-const char* const kAtlas = "rig.png\nsize: 8, 8\nbody\n  xy: 0, 0\n  size: 4, 8\n";
-const char* const kRig = R"({"bones": [{"name": "root"}, {"name": "hip", "parent": "root"}],
- "slots": [{"name": "body", "bone": "hip", "attachment": "body"}],
- "skins": {"default": {"body": {"body": {"width": 4, "height": 8}}}},
- "animations": {"idle": {"bones": {"hip": {"rotate": [{"time": 0, "angle": 5}]}}}}})";
+const char* const kAtlas = kSkeletonAtlas;
+const char* const kRig = kSkeletonRig;
 
 void WriteText(const std::string& path, const std::string& text) { WriteBytes(path, {text.begin(), text.end()}); }
 

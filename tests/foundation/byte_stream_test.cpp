@@ -241,4 +241,19 @@ TEST_F(StreamFiles, LoadFilePrefersTheSaveCopyAndSkips) {
   EXPECT_EQ(s.GetBuffer(), nullptr);
 }
 
+// A folder of the name in the save area does not hide the bundle's file; a
+// folder as the file loads nothing.
+TEST_F(StreamFiles, LoadFileTakesTheBundlesFileBehindASaveAreaFolder) {
+  Put(working + "data.bin", "bundle-bytes");
+  std::filesystem::create_directories(save + "data.bin");
+  CStream s;
+  s.LoadFile("data.bin", 0);
+  EXPECT_EQ(std::string(reinterpret_cast<char*>(s.GetBuffer()), size_t(s.GetSize())), "bundle-bytes");
+  std::filesystem::create_directories(working + "folder.bin");
+  testing::internal::CaptureStdout();
+  s.LoadFile("folder.bin", 0);
+  testing::internal::GetCapturedStdout();
+  EXPECT_EQ(s.GetSize(), 0);
+}
+
 }  }  // namespace
