@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <deque>
+#include <mutex>
 #include <random>
 #include <vector>
 
@@ -51,6 +52,27 @@ struct SWalk {
   }
 };
 
+// The area's folder, opened once and kept (a copy of the descriptor for
+// each walk); opened again when the prefix changes or the folder was
+// removed (a new one made in its place is the area).
+int OpenRoot(const std::string& root) {
+  static std::mutex guard;
+  static std::string opened;
+  static int descriptor = -1;
+  const std::lock_guard<std::mutex> lock(guard);
+  struct stat info;
+  if (descriptor >= 0 && (opened != root || fstat(descriptor, &info) != 0 || info.st_nlink == 0)) {
+    close(descriptor);
+    descriptor = -1;
+  }
+  if (descriptor < 0) {
+    descriptor = open(root.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+    if (descriptor < 0) return -1;
+    opened = root;
+  }
+  return fcntl(descriptor, F_DUPFD_CLOEXEC, 0);
+}
+
 class CWalker {
  public:
   explicit CWalker(std::string_view root) : m_root(root) {}
@@ -59,7 +81,7 @@ class CWalker {
   // Walks to the path's last part; false with errno set. followLast follows
   // a link as the last part; makeFolders makes the missing folders on the way.
   bool Walk(std::string_view path, bool followLast, bool makeFolders, SWalk& out) {
-    const int root = open(m_root.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+    const int root = OpenRoot(m_root);
     if (root < 0) return false;
     m_stack.push_back(root);
     std::deque<std::string> pending;

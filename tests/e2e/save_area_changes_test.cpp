@@ -33,9 +33,13 @@ std::string FirstLine(const std::string& name, const std::string& tag) {
          Store("global.line", Call("file_text_read_string", {Var("global.r")})) +
          Drop(Call("file_text_close", {Var("global.r")})) + "noread_" + tag + ":\n";
 }
+// Writes the text when the open gives a file (one refused gives -1).
+int g_label = 0;
 std::string TextWrite(const std::string& open, const std::string& name, const std::string& text) {
-  return Store("global.f", Call(open, {name})) + Drop(Call("file_text_write_string", {Var("global.f"), Str(text)})) +
-         Drop(Call("file_text_close", {Var("global.f")}));
+  const std::string skip = "nowrite" + std::to_string(g_label++);
+  return Store("global.f", Call(open, {name})) + Var("global.f") + Num(0) + "    cmp.v.v ge\n    bf " + skip + "\n" +
+         Drop(Call("file_text_write_string", {Var("global.f"), Str(text)})) +
+         Drop(Call("file_text_close", {Var("global.f")})) + skip + ":\n";
 }
 std::string BufferSave(const std::string& name, const std::string& text) {
   return Store("global.b", Call("buffer_create", {Num(16), Num(1), Num(1)})) +
@@ -51,7 +55,9 @@ std::string Loop(int turns, const std::string& body) {
   return Store("global.i", Num(0)) + "turn:\n" + Var("global.i") + Num(turns) + "    cmp.v.v lt\n    bf turns_end\n" +
          body + Store("global.i", Sum(Var("global.i"), Num(1))) + "    b turn\nturns_end:\n";
 }
-std::string RoomGame(const std::string& code) { return "room r0 width 32 height 24\n  creation_code\n" + code + "  end\nend\n"; }
+std::string RoomGame(const std::string& code) {
+  return "room r0 width 32 height 24\n  creation_code\n" + code + "  end\nend\n";
+}
 
 // vantor run from the game's folder with the save area game/save.
 SRunResult RunInGame(const CTempFolder& folder, const std::vector<std::string>& prefix = {}) {
@@ -108,6 +114,10 @@ std::vector<std::string> LinksUnder(const std::string& folder) {
   return links;
 }
 
+// Turns of the game's loop: with the checks and opens by name, a few hundred
+// reached outside in every run.
+constexpr int kTurns = 500;
+
 TEST(SaveAreaChanges, APlaceSwappedWithALinkLeadingOutNeverLeadsAGameOutOfTheArea) {
   CTempFolder folder, elsewhere;
   const std::string save = folder.File("game/save/"), outside = elsewhere.File("secret/");
@@ -134,7 +144,8 @@ TEST(SaveAreaChanges, APlaceSwappedWithALinkLeadingOutNeverLeadsAGameOutOfTheAre
   body += FirstLine(Str("d/f.txt"), "d1") + CountLeak("d1");
   body += TextWrite("file_text_open_append", Str("d/f.txt"), "a");
   body += Drop(Call("file_delete", {Str("d/f.txt")}));
-  const std::string code = Store("global.leaks", Num(0)) + Loop(3000, body) + Print({Str("leaks"), Var("global.leaks")});
+  const std::string code =
+      Store("global.leaks", Num(0)) + Loop(kTurns, body) + Print({Str("leaks"), Var("global.leaks")});
   WriteBytes(folder.File("game/game.ios"), Game(RoomGame(code)));
 
   for (const SSwapped& s : swapped) SwapOnce(s);
@@ -222,7 +233,7 @@ TEST(SaveAreaChanges, ANameWhoseEarlierPlaceCannotChangeIsDeletedForGoodOrTheDel
   first += Shown("moved", SaveId("r.txt"), Call("file_rename", {SaveId("r.txt"), SaveId("r2.txt")}));
   // Second run: how each name reads.
   std::string second;
-  for (const char* name : {"u.txt", "q.txt", "r.txt"}) second += Shown(std::string("again_") + name, SaveId(name), Num(0));
+  for (const std::string name : {"u", "q", "r"}) second += Shown("again_" + name, SaveId(name + ".txt"), Num(0));
   const std::string code = Call("file_exists", {Str("second")}) + Num(1) + "    cmp.v.v eq\n    bt second_run\n" +
                            first + TextWrite("file_text_open_write", Str("second"), "") +
                            "    b runs_end\nsecond_run:\n" + second + "runs_end:\n";
@@ -237,13 +248,13 @@ TEST(SaveAreaChanges, ANameWhoseEarlierPlaceCannotChangeIsDeletedForGoodOrTheDel
   // in this run and the next; one that answers 0 leaves the name as it was.
   const bool deleted = out.find("deleted 1 ") != std::string::npos;
   EXPECT_NE(out.find(deleted ? "deleted 1 0 \n" : "deleted 0 1 new\n"), std::string::npos) << out;
-  EXPECT_NE(out.find(deleted ? "again_u.txt 0 0 \n" : "again_u.txt 0 1 new\n"), std::string::npos) << out;
+  EXPECT_NE(out.find(deleted ? "again_u 0 0 \n" : "again_u 0 1 new\n"), std::string::npos) << out;
   const bool renamed = out.find("renamed 1 ") != std::string::npos;
   EXPECT_NE(out.find(renamed ? "renamed 1 0 \n" : "renamed 0 1 new\n"), std::string::npos) << out;
-  EXPECT_NE(out.find(renamed ? "again_q.txt 0 0 \n" : "again_q.txt 0 1 new\n"), std::string::npos) << out;
+  EXPECT_NE(out.find(renamed ? "again_q 0 0 \n" : "again_q 0 1 new\n"), std::string::npos) << out;
   const bool moved = out.find("moved 1 ") != std::string::npos;
   EXPECT_NE(out.find(moved ? "moved 1 0 \n" : "moved 0 1 old\n"), std::string::npos) << out;
-  EXPECT_NE(out.find(moved ? "again_r.txt 0 0 \n" : "again_r.txt 0 1 old\n"), std::string::npos) << out;
+  EXPECT_NE(out.find(moved ? "again_r 0 0 \n" : "again_r 0 1 old\n"), std::string::npos) << out;
   // The folder the player cannot change is as it was.
   for (const char* file : {"u.txt", "q.txt", "r.txt"}) EXPECT_EQ(ReadText(save + "save/" + file), "old\n") << file;
 }
