@@ -275,12 +275,13 @@ int Area_Rename(const char* from, const char* to) {
 
 bool Area_MakeFolders(const char* path) {
   if (path == nullptr || !Area_Holds(path)) return false;
+  struct stat info;
+  if (Area_Stat(path, &info, true) == 0) return S_ISDIR(info.st_mode);
   std::string root(SaveRoot());
   if (!MakeFoldersByName(root)) return false;
   SWalk at;
   if (!WalkTo(path, false, true, at)) return false;
   if (!at.leaf.empty() && mkdirat(at.folder, at.leaf.c_str(), 0775) != 0 && errno != EEXIST) return false;
-  struct stat info;
   return Area_Stat(path, &info, true) == 0 && S_ISDIR(info.st_mode);
 }
 

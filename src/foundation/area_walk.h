@@ -3,6 +3,7 @@
 // A save-area path is checked by name when a script's name is mapped, but
 // another program may change the folder between that check and the use. So
 // every use of a save-area path goes from a descriptor of the area's folder
+// (opened once, and again when the prefix changes or the folder was removed)
 // part by part (openat, fstatat, renameat, unlinkat), never following a link
 // by name: a link on the way is read and followed by the same walk only while
 // it stays inside the area, and the last part is opened with O_NOFOLLOW (a

@@ -344,7 +344,7 @@ bool SameFile(const struct stat& a, const struct stat& b) { return a.st_dev == b
 
 // An entry of the save area opened as it lies, for a move: `fd` the regular
 // file reached (through a link inside the area when `link`), `info` its
-// look. False when no regular file is reached.
+// look; -1 when no regular file is reached.
 struct SOpenedEntry {
   int fd = -1;
   struct stat info {};

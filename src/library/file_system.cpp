@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "foundation/area_walk.h"
 #include "foundation/console.h"
 #include "foundation/file_layer.h"
 #include "foundation/memory.h"
@@ -35,7 +36,7 @@ std::string DirectoryPart(const char* path) {
 
 bool IsDirectoryPath(const std::string& path) {
   struct stat info;
-  return !path.empty() && stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+  return !path.empty() && Area_Stat(path.c_str(), &info, true) == 0 && S_ISDIR(info.st_mode);
 }
 
 // linksInside: a match that is, or lies behind, a link leading out of the root is left out.
