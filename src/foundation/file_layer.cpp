@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "foundation/area_walk.h"
 #include "foundation/console.h"
 #include "foundation/memory.h"
 #include "foundation/run_globals.h"
@@ -112,14 +113,14 @@ std::string InSaveArea(std::string normalised, const std::string& save) {
 
 bool IsDirectory(const char* path) {
   struct stat info;
-  return path != nullptr && stat(path, &info) == 0 && S_ISDIR(info.st_mode);
+  return path != nullptr && Area_Stat(path, &info, true) == 0 && S_ISDIR(info.st_mode);
 }
 
 // Opens a path for reading without waiting: a fifo with no writer (or a
 // device) would hold a plain open for ever. -1 with errno set when it cannot
 // be opened; the caller looks at what it opened with fstat.
 int OpenWithoutWaiting(const char* path) {
-  const int fd = open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  const int fd = Area_Open(path, O_RDONLY | O_NONBLOCK);
   if (fd >= 0) fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
   return fd;
 }
@@ -139,7 +140,7 @@ bool CanOpen(const std::string& path, bool folders = true) {
 // True when nothing at all lies at the path (not even a dangling link).
 bool NothingAt(const std::string& path) {
   struct stat info;
-  return lstat(path.c_str(), &info) != 0 && (errno == ENOENT || errno == ENOTDIR);
+  return Area_Stat(path.c_str(), &info, false) != 0 && (errno == ENOENT || errno == ENOTDIR);
 }
 
 }  // namespace
@@ -312,31 +313,96 @@ int64_t WriteBytes(FILE* file, const uint8_t* bytes, int64_t length) {
   return done;
 }
 
-bool WriteWhole(const std::string& path, const uint8_t* bytes, int64_t length) {
-  FILE* file = LoadSave_OpenRegular(path.c_str(), "wb");
-  if (file == nullptr) return false;
-  const int64_t done = WriteBytes(file, bytes, length);
-  return std::fclose(file) == 0 && done == length;
+// Copies the rest of an open file (from its start) to a path; O_EXCL
+// (nothing may lie there) or O_TRUNC (what lies there is replaced). A copy
+// that fails leaves nothing at the path.
+bool CopyOpenFile(int from, const std::string& to, int how) {
+  const int out = LoadSave_OpenRegularDescriptor(to.c_str(), O_WRONLY | O_CREAT | O_NOFOLLOW | how, 0666);
+  if (out < 0) return false;
+  bool good = lseek(from, 0, SEEK_SET) == 0;
+  char chunk[65536];
+  while (good) {
+    const ssize_t got = read(from, chunk, sizeof chunk);
+    if (got < 0 && errno == EINTR) continue;
+    if (got <= 0) {
+      good = got == 0;
+      break;
+    }
+    for (ssize_t done = 0; good && done < got;) {
+      const ssize_t wrote = write(out, chunk + done, size_t(got - done));
+      if (wrote < 0 && errno == EINTR) continue;
+      good = wrote > 0;
+      done += wrote > 0 ? wrote : 0;
+    }
+  }
+  good = close(out) == 0 && good;
+  if (!good) Area_Remove(to.c_str());
+  return good;
+}
+
+bool SameFile(const struct stat& a, const struct stat& b) { return a.st_dev == b.st_dev && a.st_ino == b.st_ino; }
+
+// An entry of the save area opened as it lies, for a move: `fd` the regular
+// file reached (through a link inside the area when `link`), `info` its
+// look; -1 when no regular file is reached.
+struct SOpenedEntry {
+  int fd = -1;
+  struct stat info {};
+  bool link = false;
+  SOpenedEntry(const SOpenedEntry&) = delete;
+  SOpenedEntry& operator=(const SOpenedEntry&) = delete;
+  explicit SOpenedEntry(const std::string& path) {
+    fd = Area_Open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOFOLLOW);
+    if (fd < 0 && errno == ELOOP) {
+      link = true;
+      fd = OpenWithoutWaiting(path.c_str());
+    }
+    if (fd >= 0 && (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode))) {
+      close(fd);
+      fd = -1;
+    }
+  }
+  ~SOpenedEntry() {
+    if (fd >= 0) close(fd);
+  }
+  // Removes the entry at the path when it still is this one (the file, or a link).
+  void RemoveAt(const std::string& path) const {
+    struct stat now;
+    if (Area_Stat(path.c_str(), &now, false) == 0 && (link ? S_ISLNK(now.st_mode) : SameFile(now, info)))
+      Area_Remove(path.c_str());
+  }
+};
+
+// Renames the opened entry's name (a plain file, not a link) to `to`, and
+// checks that what moved is the file opened: something put at `from` since
+// the look that moved in its place is removed again (a link leading out is
+// never left in the area) and the answer is false.
+bool RenameOpened(const SOpenedEntry& entry, const std::string& from, const std::string& to) {
+  if (Area_Rename(from.c_str(), to.c_str()) != 0) return false;
+  struct stat moved;
+  if (Area_Stat(to.c_str(), &moved, false) != 0) return false;
+  if (SameFile(moved, entry.info)) return true;
+  if (!S_ISDIR(moved.st_mode)) Area_Remove(to.c_str());
+  return false;
 }
 
 // Moves the file at an earlier place to the own one (with its folder). A
 // plain file is renamed; a link (inside the area, maybe named relative to
 // its folder), a file with other names or one on another file system is
 // copied and then that entry removed, so nothing it shares is ever written
-// through the own place. A move that fails leaves the file where it was.
+// through the own place. A move that fails leaves the file where it was;
+// one whose old entry cannot be removed (its folder is not the player's)
+// leaves both, the own file answering for the name.
 void MoveToOwnPlace(const std::string& from, const std::string& to) {
   File_CreateParentDirectory(to);
-  struct stat info;
-  if (lstat(from.c_str(), &info) == 0 && S_ISREG(info.st_mode) && info.st_nlink == 1 &&
-      std::rename(from.c_str(), to.c_str()) == 0)
-    return;
-  int64_t length = 0;
-  uint8_t* bytes = LoadSave_ReadFile(from.c_str(), &length);
-  if (bytes == nullptr) return;
-  const bool copied = WriteWhole(to, bytes, length);
-  MemoryManager::Free(bytes);
-  if (copied) std::remove(from.c_str());
-  else std::remove(to.c_str());
+  const SOpenedEntry entry(from);
+  if (entry.fd < 0) return;
+  if (!entry.link && entry.info.st_nlink == 1) {
+    if (RenameOpened(entry, from, to)) return;
+    // Something else moved (and went again): the move is not made.
+    if (NothingAt(from) || !NothingAt(to)) return;
+  }
+  if (CopyOpenFile(entry.fd, to, O_EXCL)) entry.RemoveAt(from);
 }
 
 }  // namespace
@@ -346,6 +412,12 @@ std::string LoadSave_GetSaveReadPath(const char* name) {
   if (path.empty() || !NothingAt(path)) return path;
   std::string earlier = EarlierFile(name, path);
   return earlier.empty() ? path : earlier;
+}
+
+std::string LoadSave_GetEarlierSavePath(const char* name) {
+  const std::string own = SaveAreaPath(name, false);
+  std::string earlier = SaveAreaPath(name, true);
+  return own.empty() || earlier == own ? std::string() : earlier;
 }
 
 std::string LoadSave_GetSaveWritePath(const char* name) {
@@ -472,11 +544,11 @@ int LoadSave_OpenRegularDescriptor(const char* path, int flags, unsigned permiss
   // A look before opening keeps devices from being opened at all; the look
   // at what was opened catches one put there since. Truncation waits for both.
   struct stat info;
-  if (stat(path, &info) == 0 && !S_ISREG(info.st_mode)) {
-    errno = S_ISDIR(info.st_mode) ? EISDIR : EINVAL;
+  if (Area_Stat(path, &info, (flags & O_NOFOLLOW) == 0) == 0 && !S_ISREG(info.st_mode)) {
+    errno = S_ISDIR(info.st_mode) ? EISDIR : S_ISLNK(info.st_mode) ? ELOOP : EINVAL;
     return -1;
   }
-  const int fd = open(path, (flags & ~O_TRUNC) | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, mode_t(permissions));
+  const int fd = Area_Open(path, (flags & ~O_TRUNC) | O_NONBLOCK | O_NOCTTY, mode_t(permissions));
   if (fd < 0) return -1;
   if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) || ((flags & O_TRUNC) != 0 && ftruncate(fd, 0) != 0)) {
     const int error = errno;
@@ -510,7 +582,7 @@ FILE* LoadSave_OpenRegular(const char* path, const char* mode) {
 
 bool LoadSave_CanReplace(const std::string& path) {
   struct stat info;
-  if (stat(path.c_str(), &info) != 0) return errno == ENOENT || errno == ENOTDIR;
+  if (Area_Stat(path.c_str(), &info, true) != 0) return errno == ENOENT || errno == ENOTDIR;
   return S_ISREG(info.st_mode);
 }
 
@@ -531,15 +603,26 @@ bool LoadSave_SaveFileExists(const char* name) { return CanOpen(LoadSave_GetSave
 
 bool LoadSave_BundleFileExists(const char* name) { return CanOpen(LoadSave_GetBundlePath(name)); }
 
+namespace {
+
+// Removes a name's earlier file before its own place changes: left there, it
+// would answer for the name again. False when it cannot go (its folder is
+// not the player's): the caller then changes nothing.
+bool EarlierGone(const std::string& earlier) {
+  return earlier.empty() || Area_Remove(earlier.c_str()) == 0 || errno == ENOENT;
+}
+
+}  // namespace
+
 bool LoadSave_DeleteSaveFile(const char* name) {
   const std::string own = SaveAreaPath(name, false);
   if (own.empty()) return false;
   const std::string earlier = EarlierFile(name, own);
-  bool removed = !NothingAt(own) && std::remove(own.c_str()) == 0;
-  // Once the own place is empty a file at the earlier place would answer
-  // for the name again: the name's one file is gone only with it.
-  if (!earlier.empty() && NothingAt(own) && std::remove(earlier.c_str()) == 0) removed = true;
-  return removed;
+  const bool ownThere = !NothingAt(own);
+  // An earlier file that cannot go keeps the name as it is: the delete answers 0.
+  if (!EarlierGone(earlier)) return false;
+  if (ownThere) return Area_Remove(own.c_str()) == 0;
+  return !earlier.empty();
 }
 
 bool LoadSave_RenameSaveFile(const char* oldName, const char* newName) {
@@ -552,10 +635,27 @@ bool LoadSave_RenameSaveFile(const char* oldName, const char* newName) {
   const std::string earlierPlace = SaveAreaPath(newName, true);
   if (!earlierPlace.empty() && earlierPlace != to && IsDirectory(File_ExtractDir(earlierPlace).c_str()))
     File_CreateParentDirectory(to);
-  if (std::rename(from.c_str(), to.c_str()) != 0) return false;
-  // The renamed file is the new name's one file, and nothing answers for the old name.
-  for (const std::string& left : {newEarlier, oldEarlier})
-    if (!left.empty() && left != from && left != to) std::remove(left.c_str());
+  if (!IsDirectory(File_ExtractDir(to).c_str())) return false;
+  // An old earlier file beside the renamed one that cannot go would answer for the old name: nothing is renamed.
+  if (oldEarlier != from && !EarlierGone(oldEarlier)) return false;
+  // What the old name reads is what moves: a link (inside the area) is not
+  // moved, as its target may be named from its folder; its file is copied
+  // and the link alone removed.
+  const SOpenedEntry entry(from);
+  if (entry.fd < 0) {
+    // A folder is renamed as it lies.
+    struct stat info;
+    return Area_Stat(from.c_str(), &info, false) == 0 && S_ISDIR(info.st_mode) &&
+           Area_Rename(from.c_str(), to.c_str()) == 0;
+  }
+  if (entry.link) {
+    if (!CopyOpenFile(entry.fd, to, O_TRUNC)) return false;
+    entry.RemoveAt(from);
+  } else if (!RenameOpened(entry, from, to)) {
+    return false;
+  }
+  // The renamed file is the new name's one file.
+  if (!newEarlier.empty() && newEarlier != from && newEarlier != to) Area_Remove(newEarlier.c_str());
   return true;
 }
 
@@ -589,6 +689,7 @@ std::string File_ExtractDrive(std::string_view path) { return std::string(path);
 bool File_CreateDirectory(std::string path) {
   if (path.empty()) return false;
   if (path.back() == '/' || path.back() == '\\') path.pop_back();
+  if (Area_Holds(path)) return Area_MakeFolders(path.c_str());
   if (IsDirectory(path.c_str())) return true;
   std::string parent = File_ExtractDir(path);
   if (parent == path) return true;

@@ -75,6 +75,9 @@ std::string LoadSave_GetBundlePath(const char* name);
 // working_directory + NAME was <area>/NAME. Reads and existence checks
 // follow it. Never outside the save area, never through a link leading out.
 std::string LoadSave_GetSaveReadPath(const char* name);
+// The save-area path where the runner's earlier versions put the name (or
+// a pattern of names), when it is not its own place; else empty text.
+std::string LoadSave_GetEarlierSavePath(const char* name);
 // The save-area path a write of the name goes to: its own place. A name is
 // one file: when its read path is the earlier place, that file first moves
 // to the own place (a writer that keeps the bytes, an append, finds them

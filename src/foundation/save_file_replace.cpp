@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <string>
 
+#include "foundation/area_walk.h"
 #include "foundation/file_layer.h"
 
 namespace {
@@ -33,14 +34,14 @@ bool LoadSave_ReplaceSaveFile(const char* name, const void* data, int64_t length
   File_CreateParentDirectory(path);
   // The temporary lies in the same folder, so the rename never crosses file systems.
   std::string temporary = path + ".XXXXXX";
-  const int fd = ::mkstemp(temporary.data());
+  const int fd = Area_MakeTemporary(temporary);
   if (fd < 0) return false;
   // As a file the save area makes directly (mkstemp makes it private).
   ::fchmod(fd, 0644);
   bool good = WriteAll(fd, static_cast<const uint8_t*>(data), length);
   good = ::fsync(fd) == 0 && good;
   good = ::close(fd) == 0 && good;
-  good = good && std::rename(temporary.c_str(), path.c_str()) == 0;
-  if (!good) std::remove(temporary.c_str());
+  good = good && Area_Rename(temporary.c_str(), path.c_str()) == 0;
+  if (!good) Area_Remove(temporary.c_str());
   return good;
 }

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "foundation/area_walk.h"
 #include "foundation/base64.h"
 #include "foundation/digest.h"
 #include "foundation/file_layer.h"
@@ -71,7 +72,7 @@ bool Buffer_WriteFileWhole(const char* name, const void* data, int64_t length) {
   File_CreateParentDirectory(path);
   std::string directory = File_ExtractDir(path);
   std::string temporary = (directory.empty() ? std::string() : directory) + "/.vantor-write-XXXXXX";
-  const int descriptor = mkstemp(temporary.data());
+  const int descriptor = Area_MakeTemporary(temporary);
   if (descriptor < 0) return false;
   const mode_t mask = umask(0);
   umask(mask);
@@ -79,8 +80,8 @@ bool Buffer_WriteFileWhole(const char* name, const void* data, int64_t length) {
   ok = ok && WriteBufferBytes(descriptor, static_cast<const uint8_t*>(data), length);
   ok = ok && fsync(descriptor) == 0;
   ok = (::close(descriptor) == 0) && ok;
-  ok = ok && std::rename(temporary.c_str(), path.c_str()) == 0;
-  if (!ok) ::unlink(temporary.c_str());
+  ok = ok && Area_Rename(temporary.c_str(), path.c_str()) == 0;
+  if (!ok) Area_Remove(temporary.c_str());
   return ok;
 }
 

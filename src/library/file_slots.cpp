@@ -109,8 +109,10 @@ SFOpenFile* OpenHandle(const std::string& readPath, const char* writeName, bool 
 
 // A file appended to that the name reads from the bundle is first copied
 // to its own place (path), where the appending writes; one an earlier
-// runner put elsewhere in the save area moves there (LoadSave_WriteFile).
+// runner put elsewhere in the save area is moved there, no byte written
+// (LoadSave_GetSaveWritePath).
 void CopyToOwnPlace(const char* name, const std::string& path) {
+  LoadSave_GetSaveWritePath(name);
   const std::string found = LoadSave_FindRegularFile(name);
   if (found.empty() || found == path) return;
   int64_t length = 0;

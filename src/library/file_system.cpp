@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "foundation/area_walk.h"
 #include "foundation/console.h"
 #include "foundation/file_layer.h"
 #include "foundation/memory.h"
@@ -35,11 +36,13 @@ std::string DirectoryPart(const char* path) {
 
 bool IsDirectoryPath(const std::string& path) {
   struct stat info;
-  return !path.empty() && stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+  return !path.empty() && Area_Stat(path.c_str(), &info, true) == 0 && S_ISDIR(info.st_mode);
 }
 
 // linksInside: a match that is, or lies behind, a link leading out of the root is left out.
-void Expand(const std::string& pattern, const std::string& root, bool linksInside, std::vector<std::string>& names) {
+// filesOnly: only regular files are matched.
+void Expand(const std::string& pattern, const std::string& root, bool linksInside, std::vector<std::string>& names,
+            bool filesOnly = false) {
   if (pattern.empty() || root.empty()) return;
   glob_t found{};
   if (glob(pattern.c_str(), 0, nullptr, &found) == 0) {
@@ -48,6 +51,7 @@ void Expand(const std::string& pattern, const std::string& root, bool linksInsid
       // A match reached through ".." may lie outside the area: only entries below its root count.
       if (!Path_Normalise(found.gl_pathv[i], normalised) || !normalised.starts_with(root)) continue;
       if (linksInside && !Path_StaysInside(normalised, root)) continue;
+      if (filesOnly && !LoadSave_IsRegularFile(normalised)) continue;
       std::string_view match = found.gl_pathv[i];
       std::string name(match.substr(match.rfind('/') + 1));
       if (name == "." || name == ".." || name.empty()) continue;
@@ -106,6 +110,9 @@ std::vector<std::string> File_FindMatches(const char* pattern) {
   const char* bundlePrefix = Platform_GetBundlePrefix();
   std::string bundleRoot = bundlePrefix != nullptr ? bundlePrefix : "";
   Expand(LoadSave_GetSavePath(pattern), saveRoot, true, names);
+  // A file an earlier runner put at another place of the save area is read
+  // by its name (LoadSave_GetSaveReadPath), so it is listed too.
+  Expand(LoadSave_GetEarlierSavePath(pattern), saveRoot, true, names, true);
   Expand(LoadSave_GetBundlePath(pattern), bundleRoot, false, names);
   return names;
 }

@@ -11,6 +11,7 @@
 // is written, deleted or renamed.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
@@ -483,6 +484,59 @@ bool Holds(const std::string& path) {
   return std::filesystem::exists(std::filesystem::symlink_status(path));
 }
 
+// A moved form's own place and its earlier place (the same in some layouts)
+// in a layout, each a prefix of the form's file names.
+struct SPlaces {
+  std::string own, earlier;
+};
+SPlaces PlacesOf(const SLayout& layout, const SSaveFolder& s, const std::string& tag) {
+  SPlaces places;
+  places.own = (tag == "wd" && s.holdsGame ? layout.game : layout.save) + "/" + tag + "_";
+  places.earlier = (tag == "sid" ? layout.save : layout.game) + "/" + tag + "_";
+  if (places.earlier.rfind(layout.game + "/", 0) == 0)
+    places.earlier = layout.save + places.earlier.substr(layout.game.size());
+  return places;
+}
+
+// file_find_first/next list what reads find: a file at a name's earlier
+// place is listed under its name beside the files at the own place, in
+// every save folder layout: "<form> found <name> <exists>".
+TEST(SavePlaces, TheListingNamesWhatReadsFindAtEarlierPlaces) {
+  std::string code;
+  for (const SNameForm& f : MovedForms()) {
+    const std::string tag = f.tag, loop = "list_" + tag, end = "listed_" + tag;
+    code += Store("global.n", Call("file_find_first", {Named(f, "*.lst"), Num(0)})) + loop + ":\n" + Var("global.n") +
+            Str("") + "    cmp.v.v eq\n    bt " + end + "\n" +
+            Print({Str(tag + " found"), Var("global.n"), Call("file_exists", {Add(f.prefix, Var("global.n"))})}) +
+            Store("global.n", Call("file_find_next")) + "    b " + loop + "\n" + end + ":\n" +
+            Drop(Call("file_find_close"));
+  }
+  const std::vector<uint8_t> game =
+      Game("room r0 width 32 height 24\n  creation_code\n" + code + "  end\nend\n");
+  for (const SSaveFolder& s : SaveFolders()) {
+    SCOPED_TRACE(s.what);
+    CTempFolder folder;
+    const SLayout layout(folder, s);
+    WriteBytes(layout.game + "/game.ios", game);
+    std::vector<std::string> expected;
+    for (const SNameForm& f : MovedForms()) {
+      const SPlaces places = PlacesOf(layout, s, f.tag);
+      WriteBytes(places.earlier + "early.lst", {'e'});
+      WriteBytes(places.own + "own.lst", {'o'});
+      for (const char* file : {"early.lst", "own.lst"})
+        expected.push_back(std::string(f.tag) + " found " + f.tag + "_" + file + " 1");
+    }
+    const SRunResult run = RunPlaces(folder, s, 1);
+    ASSERT_EQ(run.status, 0) << run.err;
+    std::vector<std::string> listed;
+    std::istringstream lines(GameLines(run.out, {"sid found", "wd found"}));
+    for (std::string line; std::getline(lines, line);) listed.push_back(line);
+    std::sort(listed.begin(), listed.end());
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(listed, expected) << run.out;
+  }
+}
+
 TEST(SavePlaces, FilesWhereTheEarlierRunnerPutThemAreReadAndStayOneFile) {
   const std::vector<uint8_t> game = Game(EarlierPlacesGame());
   // The files, written once by the runner itself.
@@ -512,16 +566,13 @@ TEST(SavePlaces, FilesWhereTheEarlierRunnerPutThemAreReadAndStayOneFile) {
     WriteText(outside + "leak.txt", "secret\n");
     WriteText(outside + "dir/x.txt", "secret\n");
     std::string expected;
-    struct SPlaces { std::string own, earlier; };
     std::vector<SPlaces> places;
     for (const SNameForm& f : MovedForms()) {
       const std::string tag = f.tag;
       // The name's own place, and where the earlier mapping put it.
-      const std::string own = (tag == "wd" && s.holdsGame ? layout.game : layout.save) + "/" + tag + "_";
-      std::string earlier = (tag == "sid" ? layout.save : layout.game) + "/" + tag + "_";
-      if (earlier.rfind(layout.game + "/", 0) == 0) earlier = layout.save + earlier.substr(layout.game.size());
+      places.push_back(PlacesOf(layout, s, tag));
+      const std::string &own = places.back().own, &earlier = places.back().earlier;
       const bool apart = own != earlier;
-      places.push_back({own, earlier});
       for (const std::string& file : files) CopyFile(produced + file, earlier + file);
       WriteText(earlier + "both.ini", "[s]\nk=earlier\n");
       WriteText(own + "both.ini", "[s]\nk=own\n");

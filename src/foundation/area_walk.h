@@ -1,0 +1,42 @@
+// Save-area paths reached beneath the area's folder.
+//
+// A save-area path is checked by name when a script's name is mapped, but
+// another program may change the folder between that check and the use. So
+// every use of a save-area path goes from a descriptor of the area's folder
+// (opened once, and again when the prefix changes or the folder was removed)
+// part by part (openat, fstatat, renameat, unlinkat), never following a link
+// by name: a link on the way is read and followed by the same walk only while
+// it stays inside the area, and the last part is opened with O_NOFOLLOW (a
+// link put there since the walk is walked in turn). What is opened, stated,
+// removed, renamed or made is inside the area whatever lies there at that
+// moment. Paths outside the save area (the bundle) are used by name as given.
+//
+// What this does not guard: the area's own folder and the folders above it
+// (the configured save folder is trusted), and a folder of the area moved out
+// of it by a program that can write outside the area while a walk stands in it.
+#pragma once
+
+#include <sys/stat.h>
+#include <sys/types.h>
+
+#include <string>
+#include <string_view>
+
+// True when the path lies in the save area or is its folder.
+bool Area_Holds(std::string_view path);
+// open(2) of a path; a save-area path is reached beneath the area's folder.
+// With O_NOFOLLOW a link as the last part is refused (ELOOP), else it is
+// followed while it stays inside the area. -1 with errno set (EXDEV for a
+// link leading out of the area).
+int Area_Open(const char* path, int flags, mode_t mode = 0);
+// stat(2) (followLast) or lstat(2) of a path by the same rule; 0 or -1.
+int Area_Stat(const char* path, struct stat* info, bool followLast);
+// Removes the entry itself (a link, never what it leads to; an empty folder); 0 or -1.
+int Area_Remove(const char* path);
+// Renames the entry itself; a missing folder of `to` fails. 0 or -1.
+int Area_Rename(const char* from, const char* to);
+// Makes the folder and the folders above it that are missing; true when a folder lies there.
+bool Area_MakeFolders(const char* path);
+// A new private file (O_EXCL) named like the template, whose last six
+// characters ("XXXXXX") are replaced; -1 when none could be made.
+int Area_MakeTemporary(std::string& pathTemplate);
