@@ -20,18 +20,6 @@ bool PlainNumber(const SValue& v, double& d) {
   }
 }
 
-void OverwriteReal(SValue& out, double d) {
-  out.val = d;
-  out.flags = 0;
-  out.kind = VALUE_REAL;
-}
-
-void OverwriteUndefined(SValue& out) {
-  out.v64 = 0;
-  out.flags = 0;
-  out.kind = VALUE_UNDEFINED;
-}
-
 const char* OperandText(const SValue& v) {
   return v.pRefString && v.pRefString->m_pString ? v.pRefString->m_pString : "";
 }
@@ -39,7 +27,7 @@ const char* OperandText(const SValue& v) {
 int ToNumber(SValue& out, const SValue& value) {
   double d;
   if (!PlainNumber(value, d)) return 1;
-  OverwriteReal(out, d);
+  out = SValue_MakeReal(d);
   return 0;
 }
 
@@ -77,14 +65,14 @@ bool Modulo32(const SValue& value, double& m) {
 int ToUint32(SValue& out, const SValue& value) {
   double m;
   if (!Modulo32(value, m)) return 1;
-  OverwriteReal(out, m);
+  out = SValue_MakeReal(m);
   return 0;
 }
 
 int ToInt32(SValue& out, const SValue& value) {
   double m;
   if (!Modulo32(value, m)) return 1;
-  OverwriteReal(out, m >= 2147483648.0 ? m - 4294967296.0 : m);
+  out = SValue_MakeReal(m >= 2147483648.0 ? m - 4294967296.0 : m);
   return 0;
 }
 
@@ -94,7 +82,7 @@ int RelationalCompare(SValue& out, const SValue& left, const SValue& right, bool
   double x, y;
   if (!PlainNumber(left, x) || !PlainNumber(right, y)) return 1;
   if (std::isnan(x) || std::isnan(y)) {
-    OverwriteUndefined(out);
+    out = SValue_MakeUndefined();
     return 0;
   }
   out.val = x < y ? 1.0 : 0.0;
@@ -120,11 +108,11 @@ int AbstractEquals(SValue& out, const SValue& left, const SValue& right) {
   double x, y;
   bool numbers = PlainNumber(left, x) && PlainNumber(right, y);
   if (!numbers && SValue_Kind(left) != SValue_Kind(right)) return 1;
-  OverwriteReal(out, (numbers ? x == y : StrictEquals(left, right)) ? 1.0 : 0.0);
+  out = SValue_MakeReal((numbers ? x == y : StrictEquals(left, right)) ? 1.0 : 0.0);
   return 0;
 }
 
-void GetMemberByKey(const SValue&, const SValue&, SValue& out) { OverwriteUndefined(out); }
+void GetMemberByKey(const SValue&, const SValue&, SValue& out) { out = SValue_MakeUndefined(); }
 void PutMemberByKey(const SValue&, const SValue&, const SValue&) {}
 bool DeleteMember(const SValue&, const SValue*, int32_t) { return false; }
 void GetOwnByPrototypeOps(CObjectBase*, SValue*, const char*) {}
@@ -133,10 +121,12 @@ SValue* FindOwnCell(CObjectBase*, int32_t) { return nullptr; }
 int32_t NameId(CObjectBase*, const char*, bool) { return -1; }
 bool IsCallable(const SValue&) { return false; }
 void CallGetter(CObjectBase*, SValue* result, const SValue*) {
-  if (result) OverwriteUndefined(*result);
+  if (result) *result = SValue_MakeUndefined();
 }
 void CallSetter(CObjectBase*, const SValue*, const SValue*) {}
-void CreateArgumentsObject(SValue& out, CFunctionObject*, int32_t, const SValue*, int32_t) { OverwriteUndefined(out); }
+void CreateArgumentsObject(SValue& out, CFunctionObject*, int32_t, const SValue*, int32_t) {
+  out = SValue_MakeUndefined();
+}
 void ThrowTypeError(const char* text) { VM_Error("TypeError: %s", text ? text : ""); }
 void ThrowReferenceError(const char* text) { VM_Error("ReferenceError: %s", text ? text : ""); }
 void ThrowRangeError(const char* text) { VM_Error("RangeError: %s", text ? text : ""); }
