@@ -32,6 +32,14 @@ struct SBuiltinArgs {
                           [[maybe_unused]] CGameInstance* other, [[maybe_unused]] int argc,                  \
                           [[maybe_unused]] SValue* args)
 
+// Releases what result held and makes it a copy of source (copy rule), its
+// kind without the high flag bits.
+inline void Builtin_SetCopy(SValue& result, const SValue& source) {
+  SValue_Free(result);
+  SValue_Copy(result, source);
+  result.kind &= KIND_MASK;
+}
+
 // Releases what result held and makes it the boolean true or false.
 inline void Builtin_SetBool(SValue& result, bool value) {
   SValue_Free(result);

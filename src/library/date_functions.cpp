@@ -5,6 +5,7 @@
 #include "foundation/args.h"
 #include "interpreter/vm_error.h"
 #include "library/dates.h"
+#include "library/maths.h"
 
 namespace {
 
@@ -34,10 +35,6 @@ void Span(SValue& result, SValue* args, double factor) {
 
 double CompareSign(double a, double b) { return a == b ? 0.0 : (a > b ? 1.0 : -1.0); }
 
-double Fraction(double v) {
-  double whole;
-  return std::modf(v, &whole);
-}
 
 void SetText(SValue& result, const std::string& text) { SValue_SetString(result, text.c_str()); }
 
@@ -127,11 +124,11 @@ VANTOR_BUILTIN_ARGS(F_Date_Compare_Date, 2) {
   SValue_SetReal(result, CompareSign(Arg_GetInt32(args, 0), Arg_GetInt32(args, 1)));
 }
 VANTOR_BUILTIN_ARGS(F_Date_Compare_Time, 2) {
-  SValue_SetReal(result, CompareSign(Fraction(Arg_GetReal(args, 0)), Fraction(Arg_GetReal(args, 1))));
+  SValue_SetReal(result, CompareSign(Math_Frac(Arg_GetReal(args, 0)), Math_Frac(Arg_GetReal(args, 1))));
 }
 
 VANTOR_BUILTIN_ARGS(F_Date_Date_Of, 1) { SValue_SetReal(result, Arg_GetInt32(args, 0)); }
-VANTOR_BUILTIN_ARGS(F_Date_Time_Of, 1) { SValue_SetReal(result, Fraction(Arg_GetReal(args, 0))); }
+VANTOR_BUILTIN_ARGS(F_Date_Time_Of, 1) { SValue_SetReal(result, Math_Frac(Arg_GetReal(args, 0))); }
 
 VANTOR_BUILTIN_ARGS(F_Date_DateTime_String, 1) { SetText(result, Date_Format(Arg_GetReal(args, 0), "%c")); }
 VANTOR_BUILTIN_ARGS(F_Date_Date_String, 1) { SetText(result, Date_Format(Arg_GetReal(args, 0), "%x")); }
