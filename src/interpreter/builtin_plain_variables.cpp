@@ -6,6 +6,7 @@
 #include "foundation/console.h"
 #include "foundation/file_layer.h"
 #include "foundation/run_globals.h"
+#include "foundation/value_helpers.h"
 #include "interpreter/builtin_variable_values.h"
 #include "interpreter/builtin_variables.h"
 #include "interpreter/interpreter_services.h"
@@ -36,7 +37,7 @@ bool Set_error_occurred(TIgnoredInstance, int32_t, const SValue* v) {
 // error_last holds a new reference to an assigned string; a value of another
 // kind empties it.
 bool Get_error_last(TIgnoredInstance, int32_t, SValue* r) {
-  return BuiltinVar_Text(r, BuiltinVar_RecordText(ErrorLast));
+  return BuiltinVar_Text(r, SRefString_Text(ErrorLast));
 }
 bool Set_error_last(TIgnoredInstance, int32_t, const SValue* v) {
   BuiltinVar_Replace(ErrorLast, BuiltinVar_Retain(v));

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "foundation/value_helpers.h"
 #include "interpreter/vm_error.h"
 
 CObjectBase* JS_CurrentScope = nullptr;
@@ -18,10 +19,6 @@ bool PlainNumber(const SValue& v, double& d) {
     case VALUE_INT64: d = double(v.v64); return true;
     default: return false;
   }
-}
-
-const char* OperandText(const SValue& v) {
-  return v.pRefString && v.pRefString->m_pString ? v.pRefString->m_pString : "";
 }
 
 int ToNumber(SValue& out, const SValue& value) {
@@ -46,7 +43,7 @@ int ToPrimitive(SValue& out, const SValue& value, int32_t) {
 bool ToBoolean(const SValue& value) {
   double d;
   if (PlainNumber(value, d)) return d != 0 && !std::isnan(d);
-  if (SValue_Kind(value) == VALUE_STRING) return OperandText(value)[0] != 0;
+  if (SValue_Kind(value) == VALUE_STRING) return SRefString_Text(value.pRefString)[0] != 0;
   return SValue_Kind(value) == VALUE_OBJECT;
 }
 
@@ -97,7 +94,7 @@ bool StrictEquals(const SValue& left, const SValue& right) {
     return (SValue_Kind(left) == VALUE_BOOL) == (SValue_Kind(right) == VALUE_BOOL) && x == y;
   if (SValue_Kind(left) != SValue_Kind(right)) return false;
   switch (SValue_Kind(left)) {
-    case VALUE_STRING: return std::strcmp(OperandText(left), OperandText(right)) == 0;
+    case VALUE_STRING: return std::strcmp(SRefString_Text(left.pRefString), SRefString_Text(right.pRefString)) == 0;
     case VALUE_UNDEFINED: case VALUE_NULL: return true;
     case VALUE_OBJECT: return left.pObj == right.pObj;
     default: return false;

@@ -8,6 +8,7 @@
 
 #include "foundation/console.h"
 #include "foundation/run_globals.h"
+#include "foundation/value_helpers.h"
 #include "interpreter/builtin_variable_values.h"
 #include "interpreter/builtin_variables.h"
 #include "runner/game_header.h"
@@ -105,21 +106,21 @@ bool Set_show_health(TIgnoredInstance, int32_t, const SValue* v) {
 // Captions hold a new reference to an assigned string; a value of another
 // kind empties them.
 bool Get_caption_score(TIgnoredInstance, int32_t, SValue* r) {
-  return BuiltinVar_Text(r, BuiltinVar_RecordText(Run_CaptionScore));
+  return BuiltinVar_Text(r, SRefString_Text(Run_CaptionScore));
 }
 bool Set_caption_score(TIgnoredInstance, int32_t, const SValue* v) {
   BuiltinVar_Replace(Run_CaptionScore, BuiltinVar_Retain(v));
   return true;
 }
 bool Get_caption_lives(TIgnoredInstance, int32_t, SValue* r) {
-  return BuiltinVar_Text(r, BuiltinVar_RecordText(Run_CaptionLives));
+  return BuiltinVar_Text(r, SRefString_Text(Run_CaptionLives));
 }
 bool Set_caption_lives(TIgnoredInstance, int32_t, const SValue* v) {
   BuiltinVar_Replace(Run_CaptionLives, BuiltinVar_Retain(v));
   return true;
 }
 bool Get_caption_health(TIgnoredInstance, int32_t, SValue* r) {
-  return BuiltinVar_Text(r, BuiltinVar_RecordText(Run_CaptionHealth));
+  return BuiltinVar_Text(r, SRefString_Text(Run_CaptionHealth));
 }
 bool Set_caption_health(TIgnoredInstance, int32_t, const SValue* v) {
   BuiltinVar_Replace(Run_CaptionHealth, BuiltinVar_Retain(v));
