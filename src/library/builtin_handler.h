@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstring>
+#include <string>
 
 #include "foundation/builtins.h"
 
@@ -32,6 +33,8 @@ struct SBuiltinArgs {
                           [[maybe_unused]] CGameInstance* other, [[maybe_unused]] int argc,                  \
                           [[maybe_unused]] SValue* args)
 
+// Releases what result held and makes it a string of the text.
+inline void Builtin_SetText(SValue& result, const std::string& text) { SValue_SetString(result, text.c_str()); }
 // Releases what result held and makes it a copy of source (copy rule), its
 // kind without the high flag bits.
 inline void Builtin_SetCopy(SValue& result, const SValue& source) {

@@ -14,6 +14,7 @@
 #include "foundation/file_layer.h"
 #include "foundation/memory.h"
 #include "foundation/value_helpers.h"
+#include "library/builtin_handler.h"
 
 // base64_encode(text): the text's bytes in standard base64 with '=' padding.
 VANTOR_BUILTIN(F_BASE64_Encode) {
@@ -132,8 +133,6 @@ std::optional<std::string> Digest_OfFile(bool sha1, const char* name) {
 
 namespace {
 
-void SetDigestResult(SValue& result, const std::string& text) { SValue_SetString(result, text.c_str()); }
-
 // The cloud calls' common checks: exactly two arguments, not both non-strings.
 bool CloudArgsAccepted(int argc, SValue* args) {
   if (argc != 2) {
@@ -187,9 +186,9 @@ VANTOR_BUILTIN(F_Cloud_StringSave) {
 
 VANTOR_BUILTIN(F_Cloud_Synchronise) { SValue_SetReal(result, HttpRequest_PeekNextId()); }
 
-VANTOR_BUILTIN(F_MD5_StringUTF8) { SetDigestResult(result, Digest_OfText(false, Arg_TextAt(args, argc, 0), false)); }
-VANTOR_BUILTIN(F_MD5_StringUnicode) { SetDigestResult(result, Digest_OfText(false, Arg_TextAt(args, argc, 0), true)); }
-VANTOR_BUILTIN(F_MD5_File) { SetDigestResult(result, Digest_OfFile(false, Arg_TextAt(args, argc, 0)).value_or("")); }
-VANTOR_BUILTIN(F_SHA1_StringUTF8) { SetDigestResult(result, Digest_OfText(true, Arg_TextAt(args, argc, 0), false)); }
-VANTOR_BUILTIN(F_SHA1_StringUnicode) { SetDigestResult(result, Digest_OfText(true, Arg_TextAt(args, argc, 0), true)); }
-VANTOR_BUILTIN(F_SHA1_File) { SetDigestResult(result, Digest_OfFile(true, Arg_TextAt(args, argc, 0)).value_or("")); }
+VANTOR_BUILTIN(F_MD5_StringUTF8) { Builtin_SetText(result, Digest_OfText(false, Arg_TextAt(args, argc, 0), false)); }
+VANTOR_BUILTIN(F_MD5_StringUnicode) { Builtin_SetText(result, Digest_OfText(false, Arg_TextAt(args, argc, 0), true)); }
+VANTOR_BUILTIN(F_MD5_File) { Builtin_SetText(result, Digest_OfFile(false, Arg_TextAt(args, argc, 0)).value_or("")); }
+VANTOR_BUILTIN(F_SHA1_StringUTF8) { Builtin_SetText(result, Digest_OfText(true, Arg_TextAt(args, argc, 0), false)); }
+VANTOR_BUILTIN(F_SHA1_StringUnicode) { Builtin_SetText(result, Digest_OfText(true, Arg_TextAt(args, argc, 0), true)); }
+VANTOR_BUILTIN(F_SHA1_File) { Builtin_SetText(result, Digest_OfFile(true, Arg_TextAt(args, argc, 0)).value_or("")); }
