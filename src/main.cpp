@@ -149,11 +149,6 @@ int UsageError(const std::string& message) {
 
 enum class EDrawing { kNone, kOffscreen, kWindow };
 
-bool Set(const char* variable) {
-  const char* value = std::getenv(variable);
-  return value != nullptr && *value != '\0';
-}
-
 // Where the frames are drawn: offscreen when asked for; a window when asked
 // for or when a display exists; else nowhere. A window asked for with
 // --window that cannot be opened ends the program (status 1 in failed);
@@ -161,7 +156,7 @@ bool Set(const char* variable) {
 EDrawing OpenDrawing(const SHostOptions& options, bool& failed) {
   failed = false;
   if (options.offscreen) return EDrawing::kOffscreen;
-  if (!options.window && !Set("DISPLAY") && !Set("WAYLAND_DISPLAY")) return EDrawing::kNone;
+  if (!options.window && !Host_Window_DisplayNamed()) return EDrawing::kNone;
   std::string why = Host_Window_Unavailable();
   if (why.empty()) {
     // The device sizes the window to the game at start-up.

@@ -16,16 +16,6 @@ namespace {
 SExtensionSettingsHooks g_settings;
 std::optional<std::vector<std::unique_ptr<CHostObject>>> g_instances;
 
-void Log(const char* format, ...) __attribute__((format(printf, 1, 2)));
-void Log(const char* format, ...) {
-  char text[1024];
-  va_list args;
-  va_start(args, format);
-  std::vsnprintf(text, sizeof text, format, args);
-  va_end(args);
-  Host_LogOutput(text);
-}
-
 bool GetOption(const char* key, std::string& value) {
   return g_settings.getOption != nullptr && g_settings.getOption(key, value);
 }
@@ -35,7 +25,7 @@ bool IsTextCode(const std::string& code) { return code == "*" || code == "@"; }
 // The first instance of the class named className; logs when there is none.
 CHostObject* FindTarget(const char* className, const SHostClass*& cls) {
   if (!g_instances) {
-    Log("Attempting to call extension function without any extensions");
+    Extension_Log("Attempting to call extension function without any extensions");
     return nullptr;
   }
   cls = Host_FindClass(className);
@@ -44,7 +34,7 @@ CHostObject* FindTarget(const char* className, const SHostClass*& cls) {
       if (instance && instance->hostClass == cls) return instance.get();
     }
   }
-  Log("Unable to find extension class for %s", className ? className : "(null)");
+  Extension_Log("Unable to find extension class for %s", className ? className : "(null)");
   return nullptr;
 }
 
@@ -72,6 +62,15 @@ T Saturate(double value) {
 }
 
 }  // namespace
+
+void Extension_Log(const char* format, ...) {
+  char text[1024];
+  va_list args;
+  va_start(args, format);
+  std::vsnprintf(text, sizeof text, format, args);
+  va_end(args);
+  Host_LogOutput(text);
+}
 
 void Extension_SetSettingsHooks(SExtensionSettingsHooks hooks) { g_settings = hooks; }
 
@@ -101,11 +100,11 @@ void SetupExtensions() {
   g_instances.reset();
   std::string text;
   if (!GetOption("ZTNumExtensionClasses", text)) {
-    Log("Expecting %d extensions", 0);
+    Extension_Log("Expecting %d extensions", 0);
     return;
   }
   const int n = std::atoi(text.c_str());
-  Log("Expecting %d extensions", n);
+  Extension_Log("Expecting %d extensions", n);
   if (n < 1) return;
   g_instances.emplace();
   for (int i = 0; i < n; ++i) {
@@ -115,29 +114,29 @@ void SetupExtensions() {
     if (!GetOption(key, name) || name.empty()) continue;
     const SHostClass* cls = Host_FindClass(name.c_str());
     if (!cls) {
-      Log("Unable to create extension class %s", name.c_str());
+      Extension_Log("Unable to create extension class %s", name.c_str());
       continue;
     }
-    Log("Attempting to create extension class %s", name.c_str());
+    Extension_Log("Attempting to create extension class %s", name.c_str());
     if (std::unique_ptr<CHostObject> instance = Host_CreateInstance(*cls)) g_instances->push_back(std::move(instance));
   }
-  Log("Created %d classes ", int(g_instances->size()));
+  Extension_Log("Created %d classes ", int(g_instances->size()));
   const void* launch = g_settings.launchOptions ? g_settings.launchOptions() : nullptr;
   for (size_t i = 0; i < g_instances->size(); ++i) {
     CHostObject& instance = *(*g_instances)[i];
     if (const SHostMethod* onLaunch = Host_RespondsTo(instance, "onLaunch:")) {
-      Log("Calling onLaunch for extension %d", int(i));
+      Extension_Log("Calling onLaunch for extension %d", int(i));
       SHostValue options;
       options.code = "@";
       options.pointer = launch;
       Host_Invoke(instance, *onLaunch, &options);
     }
     if (const SHostMethod* init = Host_RespondsTo(instance, "Init")) {
-      Log("Calling Init for extension %d ", int(i));
+      Extension_Log("Calling Init for extension %d ", int(i));
       Host_Invoke(instance, *init, nullptr);
     }
   }
-  Log("End SetupExtensions ");
+  Extension_Log("End SetupExtensions ");
 }
 
 void CallExtensionMethod(const char* className, const char* externalName, int32_t, int32_t count,
@@ -154,7 +153,7 @@ void CallExtensionMethod(const char* className, const char* externalName, int32_
     return true;
   });
   if (!method) {
-    Log("Unable to find extension method %s on class %s", externalName ? externalName : "", className);
+    Extension_Log("Unable to find extension method %s on class %s", externalName ? externalName : "", className);
     return;
   }
   std::vector<SHostValue> arguments(static_cast<size_t>(count));
@@ -166,7 +165,7 @@ void CallExtensionMethod(const char* className, const char* externalName, int32_
                code == "s" || code == "S" || code == "c" || code == "C") {
       arguments[size_t(k)] = Extension_ConvertReal(code, reals[k]);
     } else {
-      Log("Unknown argument type %s", code.c_str());
+      Extension_Log("Unknown argument type %s", code.c_str());
       arguments[size_t(k)].code = code;
     }
   }
@@ -179,7 +178,7 @@ void CallExtensionMethod(const char* className, const char* externalName, int32_
   } else if (code == "I" || code == "L" || code == "S" || code == "C") outReal = double(result.unsignedInteger);
   else if (code == "i" || code == "l" || code == "s" || code == "c") outReal = double(result.integer);
   else if (code == "f") outReal = double(result.single);
-  else if (code != "v") Log("Extension function returning unknown type %s", code.c_str());
+  else if (code != "v") Extension_Log("Extension function returning unknown type %s", code.c_str());
 }
 
 SHostValue SExtensionInvocation::Invoke(const std::vector<SHostValue>& arguments) const {

@@ -52,6 +52,9 @@ struct SExtensionInvocation {
 };
 SExtensionInvocation FindExtensionInvocation(const char* className, const char* prefix, int32_t count);
 
+// Writes a formatted line (its first 1,023 bytes) on the platform log.
+void Extension_Log(const char* format, ...) __attribute__((format(printf, 1, 2)));
+
 // Sends the message to every instance, in list order, that answers the
 // selector; nothing without a list.
 void Extension_SendMessage(const char* selector, const std::vector<SHostValue>& arguments = {});

@@ -1,7 +1,6 @@
 #include "extensions/game_classes.h"
 
 #include <cmath>
-#include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -17,16 +16,6 @@
 namespace {
 
 constexpr int32_t kSocialAsyncEvent = 70;
-
-void LogAdEvent(const char* format, ...) __attribute__((format(printf, 1, 2)));
-void LogAdEvent(const char* format, ...) {
-  char text[1024];
-  va_list args;
-  va_start(args, format);
-  std::vsnprintf(text, sizeof text, format, args);
-  va_end(args);
-  Host_LogOutput(text);
-}
 
 SHostMethod Method(const char* selector, const char* returnType, std::vector<std::string> parameters,
                    std::function<SHostValue(CHostObject&, const SHostValue*)> invoke) {
@@ -116,27 +105,27 @@ void SendInterstitialClosedEvent() { PostMap({{"type", 0, "interstitial_closed"}
 
 void OnBannerReceived(bool received) {
   if (received) {
-    LogAdEvent("banner ad received");
+    Extension_Log("banner ad received");
     SendBannerLoadedEvent(1);
   } else {
-    LogAdEvent("banner ad failed to receive");
+    Extension_Log("banner ad failed to receive");
     SendBannerLoadedEvent(0);
   }
 }
 
 void OnInterstitialReceived(bool received) {
   if (received) {
-    LogAdEvent("interstitialDidReceiveAd");
+    Extension_Log("interstitialDidReceiveAd");
     g_ads.interstitialReady = true;
     SendInterstitialLoadedEvent(1);
   } else {
-    LogAdEvent("Interstitial Ad failed to receive: %s", "No ad to show.");
+    Extension_Log("Interstitial Ad failed to receive: %s", "No ad to show.");
     SendInterstitialLoadedEvent(0);
   }
 }
 
 void OnInterstitialDismissed() {
-  LogAdEvent("Interstitial did dismiss screen");
+  Extension_Log("Interstitial did dismiss screen");
   SendInterstitialClosedEvent();
 }
 
@@ -171,7 +160,7 @@ void AddBanner(const char* adUnit, double sizeType, double x, double y) {
   g_ads.lastY = int32_t(Extension_ConvertReal("i", y).integer);
   const int64_t size = Extension_ConvertReal("i", sizeType + 0.5).integer;
   if (size < 1 || size > 5) {
-    LogAdEvent("AddBanner illegal banner size type %d", int(size));
+    Extension_Log("AddBanner illegal banner size type %d", int(size));
     return;
   }
   RemoveBanner();
@@ -278,8 +267,8 @@ class CFakeAdsProvider : public IAdsProvider {
     for (; m_PendingInterstitials > 0; --m_PendingInterstitials) reports.interstitialReceived(true);
   }
   void ShowInterstitial() override {
-    LogAdEvent("Interstitial will present screen");
-    LogAdEvent("Interstitial will dismiss screen");
+    Extension_Log("Interstitial will present screen");
+    Extension_Log("Interstitial will dismiss screen");
     reports.interstitialDismissed();
   }
 

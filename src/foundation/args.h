@@ -25,6 +25,13 @@ intptr_t Arg_GetNumberOrPtr(const SValue* args, int index);
 // of a number, int32, int64, bool or object argument. Text made for a
 // non-string argument lives in a scratch area until Arg_ReleaseScratch.
 const char* Arg_GetString(const SValue* args, int index);
+// The text of argument index as Arg_GetString reads it, "" where that has
+// none. It reads args[index] whatever the count: a handler's padded missing
+// argument (a real 0) reads "0".
+inline const char* Arg_GetStringOrEmpty(const SValue* args, int index) {
+  const char* text = Arg_GetString(args, index);
+  return text ? text : "";
+}
 // Argument i of a call given argc: its text ("" when it has none or was
 // not passed), its int32 (0 when not passed).
 inline const char* Arg_TextAt(const SValue* args, int argc, int i) {

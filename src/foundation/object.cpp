@@ -21,12 +21,6 @@ constexpr uint32_t kInitialTableCapacity = 128;
 // Constant-initialised, so hooks registered during static start-up stay.
 constinit SObjectRuntimeHooks g_runtimeHooks = {};
 
-void ResetCell(SValue& cell) {
-  cell.ptr = nullptr;
-  cell.flags = 0;
-  cell.kind = VALUE_UNDEFINED;
-}
-
 void ReleaseCell(SValue& cell) {
   if (SValue_NeedsRelease(cell)) SValue_Free(cell);
 }
@@ -184,7 +178,7 @@ void CObjectBase::ReleaseSlots() {
   if (m_slots) {
     for (uint32_t i = 0; i < m_slotCount; ++i) {
       ReleaseCell(m_slots[i]);
-      ResetCell(m_slots[i]);
+      m_slots[i] = SValue_MakeUndefined();
     }
     MemoryManager::Free(m_slots);
   }
@@ -288,7 +282,7 @@ void CObjectBase::AddRealProperty(const char* name, double value, uint32_t flags
 
 void CObjectBase::AddStringProperty(const char* name, const char* value, uint32_t flags) {
   if (SValue* cell = SetterCell(name)) {
-    ResetCell(*cell);
+    *cell = SValue_MakeUndefined();
     SValue_InitString(*cell, value);
     cell->flags = flags;
   }
@@ -304,7 +298,7 @@ void CObjectBase::AddPtrProperty(const char* name, void* value, uint32_t flags) 
 
 void CObjectBase::AddValueProperty(const char* name, const SValue& value, uint32_t flags) {
   if (SValue* cell = SetterCell(name)) {
-    ResetCell(*cell);
+    *cell = SValue_MakeUndefined();
     SValue_Copy(*cell, value);
     cell->flags = flags;
   }

@@ -39,12 +39,6 @@ void RowAndColumnOf(int32_t packedIndex, int32_t& row, int32_t& column) {
   column = packedIndex % ARRAY_INDEX_STRIDE;
 }
 
-void ResetUndefined(SValue& value) {
-  value.v64 = 0;
-  value.flags = 0;
-  value.kind = VALUE_UNDEFINED;
-}
-
 // Moves a value made in a temporary into its home: an array the temporary
 // owned is owned by the destination instead.
 void MoveInto(SValue& destination, SValue& temporary) {
@@ -125,7 +119,7 @@ void FreeRecord(SRefArray* record) {
     for (int32_t c = 0; c < row.length; ++c) {
       if (!SValue_NeedsRelease(row.items[c])) continue;
       SValue_Free(row.items[c]);
-      ResetUndefined(row.items[c]);
+      row.items[c] = SValue_MakeUndefined();
     }
     Code_FreeMemory(row.items);
   }
@@ -182,7 +176,7 @@ void SValue_Free(SValue& value) {
 
 void SValue_Clear(SValue& value) {
   if (SValue_NeedsRelease(value)) SValue_Free(value);
-  ResetUndefined(value);
+  value = SValue_MakeUndefined();
 }
 
 void SValue_Copy(SValue& destination, const SValue& source) {

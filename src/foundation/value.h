@@ -147,12 +147,21 @@ void SValue_SetStringRecordCopy(SValue& value, const SRefString* record);
 
 inline void SValue_SetReal(SValue& v, double d) { SValue_Clear(v); v.val = d; v.flags = 0; v.kind = VALUE_REAL; }
 inline void SValue_SetUndefined(SValue& v) { SValue_Clear(v); }
-// A fresh undefined value (flags 0, kind 5, payload 0), for values that hold nothing yet.
+// Fresh values, for slots that hold nothing yet or whose contents were
+// already released or moved (assigning one releases nothing): undefined
+// (flags 0, kind 5, payload 0), and a real.
 inline SValue SValue_MakeUndefined() {
   SValue v;
   v.v64 = 0;
   v.flags = 0;
   v.kind = VALUE_UNDEFINED;
+  return v;
+}
+inline SValue SValue_MakeReal(double d) {
+  SValue v;
+  v.val = d;
+  v.flags = 0;
+  v.kind = VALUE_REAL;
   return v;
 }
 

@@ -120,14 +120,15 @@ bool OpenWindow(int32_t width, int32_t height, std::string& error) {
 
 }  // namespace
 
+bool Host_Window_DisplayNamed() { return IsEnvSet("DISPLAY") || IsEnvSet("WAYLAND_DISPLAY"); }
+
 std::string Host_Window_Unavailable() {
   if (VideoUp) return {};
-  const bool x11 = IsEnvSet("DISPLAY"), wayland = IsEnvSet("WAYLAND_DISPLAY");
-  if (!x11 && !wayland) return "no display (neither DISPLAY nor WAYLAND_DISPLAY is set)";
+  if (!Host_Window_DisplayNamed()) return "no display (neither DISPLAY nor WAYLAND_DISPLAY is set)";
   const SSdlCalls* sdl = Host_Sdl();
   if (sdl == nullptr) return "SDL2 cannot be loaded";
   if (!StartVideo(EglForced())) {
-    const char* which = x11 ? "DISPLAY" : "WAYLAND_DISPLAY";
+    const char* which = IsEnvSet("DISPLAY") ? "DISPLAY" : "WAYLAND_DISPLAY";
     return std::string("the display of ") + which + "=" + std::getenv(which) + " cannot be used (" + SdlError(sdl) + ")";
   }
   return {};

@@ -22,6 +22,8 @@ enum class EWindowGL { kNone, kGlx, kEgl };
 // DISPLAY nor WAYLAND_DISPLAY is set, SDL2 cannot be loaded, or its video
 // cannot start on that display. On success SDL's video is up.
 std::string Host_Window_Unavailable();
+// Whether DISPLAY or WAYLAND_DISPLAY names a display (set and not empty).
+bool Host_Window_DisplayNamed();
 
 // Opens the window (size in points) with its context current; false with one
 // plain line in error otherwise. Host_Window_Unavailable must have answered

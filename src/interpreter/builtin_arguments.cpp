@@ -21,12 +21,6 @@ SValue LoadArgument(int32_t n) {
   return v;
 }
 
-void SetUndefined(SValue* v) {
-  v->v64 = 0;
-  v->flags = 0;
-  v->kind = VALUE_UNDEFINED;
-}
-
 // Runs a change on argument n where it lies (through an aligned copy when
 // it is not aligned; an array it comes to own keeps the real slot as owner).
 template <typename F>
@@ -47,11 +41,11 @@ void ChangeArgument(int32_t n, F&& change) {
 bool GetArgument(CGameInstance*, int32_t index, SValue* result) {
   if (index < 0 || index >= VMArgumentCount || !VMArguments) {
     Error_ShowRuntime("illegal access of argument, argument is not provided to script", true);
-    SetUndefined(result);
+    *result = SValue_MakeUndefined();
     return true;
   }
   SValue argument = LoadArgument(index);
-  SetUndefined(result);
+  *result = SValue_MakeUndefined();
   SValue_Copy(*result, argument);
   return true;
 }
@@ -69,7 +63,7 @@ bool SetArgument(CGameInstance*, int32_t index, const SValue* value) {
 
 template <int32_t N>
 bool GetNumbered(CGameInstance*, int32_t index, SValue* result) {
-  SetUndefined(result);
+  *result = SValue_MakeUndefined();
   if (VMArgumentCount <= N || !VMArguments) return true;
   SValue argument = LoadArgument(N);
   SValue_GetElement(*result, argument, index);

@@ -6,48 +6,49 @@
 #include "foundation/console.h"
 #include "foundation/file_layer.h"
 #include "foundation/run_globals.h"
+#include "foundation/value_helpers.h"
 #include "interpreter/builtin_variable_values.h"
 #include "interpreter/builtin_variables.h"
 #include "interpreter/interpreter_services.h"
 
 namespace {
 
-using Instance = CGameInstance*;
-
-bool Get_pointer_invalid(Instance, int32_t, SValue* r) { return BuiltinVar_Pointer(r, -1); }
-bool Get_pointer_null(Instance, int32_t, SValue* r) { return BuiltinVar_Pointer(r, 0); }
-bool Get_undefined(Instance, int32_t, SValue* r) {
-  r->v64 = 0;
-  r->flags = 0;
-  r->kind = VALUE_UNDEFINED;
+bool Get_pointer_invalid(TIgnoredInstance, int32_t, SValue* r) { return BuiltinVar_Pointer(r, -1); }
+bool Get_pointer_null(TIgnoredInstance, int32_t, SValue* r) { return BuiltinVar_Pointer(r, 0); }
+bool Get_undefined(TIgnoredInstance, int32_t, SValue* r) {
+  *r = SValue_MakeUndefined();
   return true;
 }
-bool Get_working_directory(Instance, int32_t, SValue* r) { return BuiltinVar_Text(r, Variable_GetWorkingDirectory()); }
-bool Get_temp_directory(Instance, int32_t, SValue* r) { return BuiltinVar_Text(r, File_GetTempDirectory()); }
-bool Get_program_directory(Instance, int32_t, SValue* r) {
+bool Get_working_directory(TIgnoredInstance, int32_t, SValue* r) {
+  return BuiltinVar_Text(r, Variable_GetWorkingDirectory());
+}
+bool Get_temp_directory(TIgnoredInstance, int32_t, SValue* r) { return BuiltinVar_Text(r, File_GetTempDirectory()); }
+bool Get_program_directory(TIgnoredInstance, int32_t, SValue* r) {
   std::string directory = File_ExtractDir(Platform_GetExecutablePath() ? Platform_GetExecutablePath() : "");
   if (!directory.empty() && (directory.back() == '/' || directory.back() == '\\')) directory.pop_back();
   return BuiltinVar_Text(r, directory.c_str());
 }
-bool Get_zero(Instance, int32_t, SValue* r) { return BuiltinVar_Real(r, 0); }
-bool Get_error_occurred(Instance, int32_t, SValue* r) { return BuiltinVar_Real(r, ErrorOccurred ? 1 : 0); }
-bool Set_error_occurred(Instance, int32_t, const SValue* v) {
+bool Get_zero(TIgnoredInstance, int32_t, SValue* r) { return BuiltinVar_Real(r, 0); }
+bool Get_error_occurred(TIgnoredInstance, int32_t, SValue* r) { return BuiltinVar_Real(r, ErrorOccurred ? 1 : 0); }
+bool Set_error_occurred(TIgnoredInstance, int32_t, const SValue* v) {
   ErrorOccurred = BuiltinVar_Number(v) >= 0.5;
   return true;
 }
 // error_last holds a new reference to an assigned string; a value of another
 // kind empties it.
-bool Get_error_last(Instance, int32_t, SValue* r) { return BuiltinVar_Text(r, BuiltinVar_RecordText(ErrorLast)); }
-bool Set_error_last(Instance, int32_t, const SValue* v) {
+bool Get_error_last(TIgnoredInstance, int32_t, SValue* r) {
+  return BuiltinVar_Text(r, SRefString_Text(ErrorLast));
+}
+bool Set_error_last(TIgnoredInstance, int32_t, const SValue* v) {
   BuiltinVar_Replace(ErrorLast, BuiltinVar_Retain(v));
   return true;
 }
 
-// Instance variables of plain values: they read on an instance only, with
+// TIgnoredInstance variables of plain values: they read on an instance only, with
 // their number forms.
 #define READ_VARIABLE(name, expression)                \
-  double Num_##name(Instance) { return (expression); } \
-  bool Get_##name(Instance i, int32_t, SValue* r) { return i && BuiltinVar_Real(r, Num_##name(i)); }
+  double Num_##name(TIgnoredInstance) { return (expression); } \
+  bool Get_##name(TIgnoredInstance i, int32_t, SValue* r) { return i && BuiltinVar_Real(r, Num_##name(i)); }
 READ_VARIABLE(display_aa, 0)
 READ_VARIABLE(delta_time, double(Run_DeltaTime))
 READ_VARIABLE(webgl_enabled, 1)

@@ -58,5 +58,3 @@ inline void BuiltinVar_Replace(SRefString*& slot, SRefString* record) {
   if (slot) SRefString::Release(slot);
   slot = record;
 }
-// A held record's text; "" when none.
-inline const char* BuiltinVar_RecordText(const SRefString* s) { return s && s->m_pString ? s->m_pString : ""; }

@@ -17,6 +17,9 @@ using TBuiltinSetter = bool (*)(CGameInstance* instance, int32_t arrayIndex, con
 // (never null). They fail never and allocate nothing.
 using TBuiltinNumber = double (*)(CGameInstance* instance);
 using TBuiltinSetNumber = void (*)(CGameInstance* instance, double value);
+// The instance parameter of the accessors of a global built-in, which read
+// the same whatever instance they are handed (the built-in push hands none).
+using TIgnoredInstance = CGameInstance*;
 
 struct SBuiltinVariable {
   char* name;

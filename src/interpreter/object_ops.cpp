@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "foundation/value_helpers.h"
 #include "interpreter/vm_error.h"
 
 CObjectBase* JS_CurrentScope = nullptr;
@@ -20,26 +21,10 @@ bool NumberKindValue(const SValue& v, double& d) {
   }
 }
 
-void OverwriteReal(SValue& out, double d) {
-  out.val = d;
-  out.flags = 0;
-  out.kind = VALUE_REAL;
-}
-
-void OverwriteUndefined(SValue& out) {
-  out.v64 = 0;
-  out.flags = 0;
-  out.kind = VALUE_UNDEFINED;
-}
-
-const char* OperandText(const SValue& v) {
-  return v.pRefString && v.pRefString->m_pString ? v.pRefString->m_pString : "";
-}
-
 int ToNumber(SValue& out, const SValue& value) {
   double d;
   if (!NumberKindValue(value, d)) return 1;
-  OverwriteReal(out, d);
+  out = SValue_MakeReal(d);
   return 0;
 }
 
@@ -58,7 +43,7 @@ int ToPrimitive(SValue& out, const SValue& value, int32_t) {
 bool ToBoolean(const SValue& value) {
   double d;
   if (NumberKindValue(value, d)) return d != 0 && !std::isnan(d);
-  if (SValue_Kind(value) == VALUE_STRING) return OperandText(value)[0] != 0;
+  if (SValue_Kind(value) == VALUE_STRING) return SRefString_Text(value.pRefString)[0] != 0;
   return SValue_Kind(value) == VALUE_OBJECT;
 }
 
@@ -77,14 +62,14 @@ bool Modulo32(const SValue& value, double& m) {
 int ToUint32(SValue& out, const SValue& value) {
   double m;
   if (!Modulo32(value, m)) return 1;
-  OverwriteReal(out, m);
+  out = SValue_MakeReal(m);
   return 0;
 }
 
 int ToInt32(SValue& out, const SValue& value) {
   double m;
   if (!Modulo32(value, m)) return 1;
-  OverwriteReal(out, m >= 2147483648.0 ? m - 4294967296.0 : m);
+  out = SValue_MakeReal(m >= 2147483648.0 ? m - 4294967296.0 : m);
   return 0;
 }
 
@@ -94,7 +79,7 @@ int RelationalCompare(SValue& out, const SValue& left, const SValue& right, bool
   double x, y;
   if (!NumberKindValue(left, x) || !NumberKindValue(right, y)) return 1;
   if (std::isnan(x) || std::isnan(y)) {
-    OverwriteUndefined(out);
+    out = SValue_MakeUndefined();
     return 0;
   }
   out.val = x < y ? 1.0 : 0.0;
@@ -109,7 +94,7 @@ bool StrictEquals(const SValue& left, const SValue& right) {
     return (SValue_Kind(left) == VALUE_BOOL) == (SValue_Kind(right) == VALUE_BOOL) && x == y;
   if (SValue_Kind(left) != SValue_Kind(right)) return false;
   switch (SValue_Kind(left)) {
-    case VALUE_STRING: return std::strcmp(OperandText(left), OperandText(right)) == 0;
+    case VALUE_STRING: return std::strcmp(SRefString_Text(left.pRefString), SRefString_Text(right.pRefString)) == 0;
     case VALUE_UNDEFINED: case VALUE_NULL: return true;
     case VALUE_OBJECT: return left.pObj == right.pObj;
     default: return false;
@@ -120,11 +105,11 @@ int AbstractEquals(SValue& out, const SValue& left, const SValue& right) {
   double x, y;
   bool numbers = NumberKindValue(left, x) && NumberKindValue(right, y);
   if (!numbers && SValue_Kind(left) != SValue_Kind(right)) return 1;
-  OverwriteReal(out, (numbers ? x == y : StrictEquals(left, right)) ? 1.0 : 0.0);
+  out = SValue_MakeReal((numbers ? x == y : StrictEquals(left, right)) ? 1.0 : 0.0);
   return 0;
 }
 
-void GetMemberByKey(const SValue&, const SValue&, SValue& out) { OverwriteUndefined(out); }
+void GetMemberByKey(const SValue&, const SValue&, SValue& out) { out = SValue_MakeUndefined(); }
 void PutMemberByKey(const SValue&, const SValue&, const SValue&) {}
 bool DeleteMember(const SValue&, const SValue*, int32_t) { return false; }
 void GetOwnByPrototypeOps(CObjectBase*, SValue*, const char*) {}
@@ -133,10 +118,12 @@ SValue* FindOwnCell(CObjectBase*, int32_t) { return nullptr; }
 int32_t NameId(CObjectBase*, const char*, bool) { return -1; }
 bool IsCallable(const SValue&) { return false; }
 void CallGetter(CObjectBase*, SValue* result, const SValue*) {
-  if (result) OverwriteUndefined(*result);
+  if (result) *result = SValue_MakeUndefined();
 }
 void CallSetter(CObjectBase*, const SValue*, const SValue*) {}
-void CreateArgumentsObject(SValue& out, CFunctionObject*, int32_t, const SValue*, int32_t) { OverwriteUndefined(out); }
+void CreateArgumentsObject(SValue& out, CFunctionObject*, int32_t, const SValue*, int32_t) {
+  out = SValue_MakeUndefined();
+}
 void ThrowTypeError(const char* text) { VM_Error("TypeError: %s", text ? text : ""); }
 void ThrowReferenceError(const char* text) { VM_Error("ReferenceError: %s", text ? text : ""); }
 void ThrowRangeError(const char* text) { VM_Error("RangeError: %s", text ? text : ""); }

@@ -13,6 +13,7 @@
 
 #include "foundation/memory.h"
 #include "foundation/text.h"
+#include "foundation/value_helpers.h"
 #include "interpreter/vm_arith_modes.h"
 #include "interpreter/vm_error.h"
 #include "interpreter/vm_frame.h"
@@ -301,7 +302,7 @@ uint8_t* Binary(uint32_t word, uint8_t* sp, SVMFrame* frame) {
       if (int64_t(lb) + la > TEXT_MAX_BYTES) return TextTooLong(frame, sp, consumed, a, b, op, int64_t(lb) + la);
       SResult r;
       r.cls = OpClass::String;
-      r.s = VM_NewStringRecordJoin(VM_Text(b.s), lb, VM_Text(a.s), la);
+      r.s = VM_NewStringRecordJoin(SRefString_Text(b.s), lb, SRefString_Text(a.s), la);
       VM_ReleaseOperand(a);
       VM_ReleaseOperand(b);
       return PlaceArithResult(sp, consumed, asVariable, r);
@@ -315,7 +316,7 @@ uint8_t* Binary(uint32_t word, uint8_t* sp, SVMFrame* frame) {
       SResult r;
       r.cls = OpClass::String;
       r.s = VM_NewStringRecordJoin(nullptr, 0, nullptr, int32_t(total));
-      for (int64_t k = 0; k < total; k += len) std::memcpy(r.s->m_pString + k, VM_Text(a.s), size_t(len));
+      for (int64_t k = 0; k < total; k += len) std::memcpy(r.s->m_pString + k, SRefString_Text(a.s), size_t(len));
       VM_ReleaseOperand(a);
       return PlaceArithResult(sp, consumed, asVariable, r);
     } else {

@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "foundation/text.h"
+#include "foundation/value_helpers.h"
 #include "interpreter/object_ops.h"
 #include "interpreter/vm_frame.h"
 #include "interpreter/vm_handlers.h"
@@ -101,7 +102,7 @@ uint8_t* ObjectModeBinary(JsOp op, const STexts& t, uint32_t word, uint8_t* sp) 
       SValue out;
       out.flags = 0;
       out.kind = VALUE_STRING;
-      out.pRefString = VM_NewStringRecordJoin(VM_Text(sl.pRefString), ll, VM_Text(sr.pRefString), lr);
+      out.pRefString = VM_NewStringRecordJoin(SRefString_Text(sl.pRefString), ll, SRefString_Text(sr.pRefString), lr);
       SValue_Clear(sl);
       SValue_Clear(sr);
       SValue_Clear(pl);

@@ -39,18 +39,6 @@ SValue Load(const uint8_t* p) {
   return v;
 }
 
-void AssignReal(SValue& v, double d) {
-  v.val = d;
-  v.flags = 0;
-  v.kind = VALUE_REAL;
-}
-
-SValue Zero() {
-  SValue v;
-  AssignReal(v, 0.0);
-  return v;
-}
-
 void ReleaseArguments(void* args, int32_t argc) { VM_ReleaseArgumentItems(args, argc); }
 
 // Native callees get their arguments as an array of values: in place when
@@ -101,8 +89,7 @@ class CBuiltinRun {
 
 uint8_t* CallBuiltin(SVMFrame* frame, uint8_t* sp, int32_t index, int32_t argc) {
   const SBuiltinEntry* entry = Code_Function_Table[index];
-  SValue result;
-  AssignReal(result, 0.0);
+  SValue result = SValue_MakeReal(0.0);
   {
     CBuiltinRun run(entry, index);
     VMBuiltinArgsEnd = sp + 16 * static_cast<ptrdiff_t>(argc);
@@ -125,8 +112,7 @@ void NoExtensionCall(int32_t, int32_t, SValue*, SValue*) {}
 TVMExtensionCallHook g_extensionCall = NoExtensionCall;
 
 uint8_t* CallExtension(SVMFrame* frame, uint8_t* sp, int32_t id, int32_t argc) {
-  SValue result;
-  AssignReal(result, 0.0);
+  SValue result = SValue_MakeReal(0.0);
   WithArgumentArray(sp, argc, [&](SValue* args) { g_extensionCall(id, argc, args, &result); });
   VMCurrentFrame = frame;
   return PlaceResult(sp, argc, result);
@@ -216,7 +202,7 @@ VM_HANDLER(DoCall) {
     if (m != FUNCTION_SCRIPT_EXECUTE) return CallScriptIndex(frame, sp, m - FUNCTION_SCRIPT_BASE, argc);
     if (argc < 1) {
       VM_ErrorInFrame(frame, "call to non-existent script\n");
-      return PlaceResult(sp, 0, Zero());
+      return PlaceResult(sp, 0, SValue_MakeReal(0.0));
     }
     // script_execute: argument 0 names the script; its slot joins the call record.
     SValue first = Load(sp);
@@ -244,25 +230,25 @@ uint8_t* VM_CallScript(CScript* script, int32_t argc, SValue* args, SVMFrame* fr
   CCodeUnit* unit = script ? script->codeUnit : nullptr;
   if (!script) {
     VM_ErrorInFrame(frame, "call to non-existent script\n");
-    return PlaceResult(sp, argc, Zero());
+    return PlaceResult(sp, argc, SValue_MakeReal(0.0));
   }
   if (!unit || !unit->code || unit->code->size <= 0) {
-    return PlaceResult(sp, argc, Zero());
+    return PlaceResult(sp, argc, SValue_MakeReal(0.0));
   }
   VMBuffer* buffer = unit->code;
   if (!buffer->IsPrepared() && !buffer->Prepare()) {
     VM_ErrorInFrame(frame, "%s", buffer->PrepareError().c_str());
-    return PlaceResult(sp, argc, Zero());
+    return PlaceResult(sp, argc, SValue_MakeReal(0.0));
   }
   if (unit->entryOffset != 0 && !buffer->IsInstructionStart(unit->entryOffset)) {
     const SReportName name = Error_ReportName(unit->name ? unit->name : "<unnamed>", kMessageNameLimit);
     VM_ErrorInFrame(frame, "Invalid code in %.*s%s: entry offset %d is not an instruction start", name.length,
                     name.text, name.marker, unit->entryOffset);
-    return PlaceResult(sp, argc, Zero());
+    return PlaceResult(sp, argc, SValue_MakeReal(0.0));
   }
   if (frame->depth >= VMLevelLimit) {
     VM_ObjectOps.throwRangeError("Maximum call stack size exceeded");
-    return PlaceResult(sp, argc, Zero());
+    return PlaceResult(sp, argc, SValue_MakeReal(0.0));
   }
   if (StackDepthBytes(frame, sp) + int64_t(sizeof(SVMCallRecord)) > VM_STACK_LIMIT)
     return StackOverflow(frame, script, sp, argc);
@@ -323,6 +309,6 @@ VM_HANDLER(DoExit) {
   VMBuffer* to;
   int32_t toPc;
   sp = VM_LeaveLevel<false, true>(frame, frame->instructionOffset, to, toPc) - 16;
-  VM_StoreValue(sp, Zero());
+  VM_StoreValue(sp, SValue_MakeReal(0.0));
   return sp;
 }

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "foundation/object.h"
+#include "foundation/value_helpers.h"
 #include "interpreter/object_ops.h"
 #include "interpreter/math_epsilon.h"
 #include "interpreter/vm_arith_modes.h"
@@ -78,7 +79,7 @@ double Difference(const SOperand& left, const SOperand& right) {
 bool Compare(int32_t kind, const SOperand& left, const SOperand& right) {
   if (IsNumeric(left.cls) && IsNumeric(right.cls)) return Decide(kind, Difference(left, right), Math_Epsilon);
   if (left.cls == OpClass::String && right.cls == OpClass::String) {
-    int c = std::strcmp(VM_Text(left.s), VM_Text(right.s));
+    int c = std::strcmp(SRefString_Text(left.s), SRefString_Text(right.s));
     return Decide(kind, c, 0);
   }
   // A typed bool against a string: the string counts 1 when it has a record.
@@ -147,8 +148,8 @@ uint8_t* ObjectCompare(int32_t kind, uint32_t word, uint8_t* sp) {
       }
       SValue found = SValue_MakeUndefined();
       found.kind = VALUE_UNSET;
-      VM_ObjectOps.getOwnByPrototypeOps(r.pObj, &found, VM_Text(name.pRefString));
-      bool has = SValue_Kind(found) != VALUE_UNSET || r.pObj->HasProperty(VM_Text(name.pRefString));
+      VM_ObjectOps.getOwnByPrototypeOps(r.pObj, &found, SRefString_Text(name.pRefString));
+      bool has = SValue_Kind(found) != VALUE_UNSET || r.pObj->HasProperty(SRefString_Text(name.pRefString));
       SValue_Clear(name);
       return finish(has);
     }

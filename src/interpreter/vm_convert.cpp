@@ -7,6 +7,7 @@
 
 #include "foundation/args.h"
 #include "foundation/memory.h"
+#include "foundation/value_helpers.h"
 #include "interpreter/object_ops.h"
 #include "interpreter/vm_arith_modes.h"
 #include "interpreter/vm_error.h"
@@ -46,7 +47,8 @@ bool FromVariable(uint32_t target, SValue* var, uint8_t* out) {
     case TYPE_INT32: VM_Write(out, Arg_GetInt32(var, 0)); return true;
     case TYPE_INT64: VM_Write(out, Arg_GetInt64(var, 0)); return true;
     case TYPE_BOOL:
-      if (SValue_Kind(*var) == VALUE_STRING) VM_Write(out, int32_t(std::strcmp(VM_Text(var->pRefString), "true") == 0));
+      if (SValue_Kind(*var) == VALUE_STRING)
+        VM_Write(out, int32_t(std::strcmp(SRefString_Text(var->pRefString), "true") == 0));
       else VM_Write(out, int32_t(Arg_GetBool(var, 0)));
       return true;
     case TYPE_STRING: {
@@ -127,7 +129,7 @@ bool Typed(uint32_t target, const SOperand& o, uint8_t* out) {
     case OpClass::String: {
       // A target no conversion makes is refused before the text is read.
       if (target > TYPE_STRING || target == TYPE_VARIABLE) return false;
-      const char* t = VM_Text(o.s);
+      const char* t = SRefString_Text(o.s);
       switch (target) {
         case TYPE_DOUBLE: VM_Write(out, std::atof(t)); break;
         case TYPE_FLOAT: VM_Write(out, static_cast<float>(std::atof(t))); break;

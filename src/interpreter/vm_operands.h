@@ -148,7 +148,6 @@ inline void VM_ReleaseOperand(SOperand& o) {
   }
 }
 
-inline const char* VM_Text(const SRefString* s) { return s && s->m_pString ? s->m_pString : ""; }
 inline int32_t VM_TextLength(const SRefString* s) { return s && s->m_pString ? s->m_Size : 0; }
 
 // A new string record (reference count 1) holding length bytes of text.

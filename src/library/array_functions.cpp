@@ -4,21 +4,17 @@
 #include "interpreter/math_epsilon.h"
 #include "interpreter/vm_error.h"
 #include "library/arrays.h"
+#include "library/builtin_handler.h"
 
 namespace {
 
 bool IsArray(const SValue& v) { return SValue_Kind(v) == VALUE_ARRAY && v.pRefArray != nullptr; }
 
-void CopyInto(SValue& result, const SValue& source) {
-  SValue_Free(result);
-  SValue_Copy(result, source);
-  result.kind &= KIND_MASK;
-}
 
 // The element at a packed index, or the real 0 when it does not exist.
 void ElementOrZero(SValue& result, SValue& array, int32_t index) {
   const SValue* element = SValue_ElementPtr(array, index);
-  if (element) CopyInto(result, *element);
+  if (element) Builtin_SetCopy(result, *element);
   else SValue_SetReal(result, 0.0);
 }
 
@@ -61,7 +57,7 @@ VANTOR_BUILTIN_ARGS(F_Array_Get, 2) {
   int32_t index = Arg_GetInt32(args, 1);
   const SValue* element = SValue_ElementPtr(args[0], index);
   if (element) {
-    CopyInto(result, *element);
+    Builtin_SetCopy(result, *element);
     return;
   }
   int32_t row = index / ARRAY_INDEX_STRIDE, column = index % ARRAY_INDEX_STRIDE;
@@ -77,7 +73,7 @@ VANTOR_BUILTIN_ARGS(F_Array_Set, 3) {
 VANTOR_BUILTIN_ARGS(F_Array_Set_Pre, 3) {
   if (!CheckedStore("array_set", 3, argc, args)) return;
   SValue_SetElement(args[0], args[2], Arg_GetInt32(args, 1));
-  CopyInto(result, args[2]);
+  Builtin_SetCopy(result, args[2]);
 }
 
 VANTOR_BUILTIN_ARGS(F_Array_Set_Post, 3) {
@@ -100,7 +96,7 @@ VANTOR_BUILTIN_ARGS(F_Array_Set_2D, 4) {
 VANTOR_BUILTIN_ARGS(F_Array_Set_2D_Pre, 4) {
   if (!CheckedStore("array_set_2d", 4, argc, args)) return;
   SValue_SetElement(args[0], args[3], PackedFromArgs(args, 1));
-  CopyInto(result, args[3]);
+  Builtin_SetCopy(result, args[3]);
 }
 
 VANTOR_BUILTIN_ARGS(F_Array_Set_2D_Post, 4) {

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstring>
+#include <string>
 
 #include "foundation/builtins.h"
 
@@ -31,6 +32,16 @@ struct SBuiltinArgs {
   static void name##_Body([[maybe_unused]] SValue& result, [[maybe_unused]] CGameInstance* self,             \
                           [[maybe_unused]] CGameInstance* other, [[maybe_unused]] int argc,                  \
                           [[maybe_unused]] SValue* args)
+
+// Releases what result held and makes it a string of the text.
+inline void Builtin_SetText(SValue& result, const std::string& text) { SValue_SetString(result, text.c_str()); }
+// Releases what result held and makes it a copy of source (copy rule), its
+// kind without the high flag bits.
+inline void Builtin_SetCopy(SValue& result, const SValue& source) {
+  SValue_Free(result);
+  SValue_Copy(result, source);
+  result.kind &= KIND_MASK;
+}
 
 // Releases what result held and makes it the boolean true or false.
 inline void Builtin_SetBool(SValue& result, bool value) {

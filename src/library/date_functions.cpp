@@ -4,7 +4,9 @@
 
 #include "foundation/args.h"
 #include "interpreter/vm_error.h"
+#include "library/builtin_handler.h"
 #include "library/dates.h"
+#include "library/maths.h"
 
 namespace {
 
@@ -33,13 +35,6 @@ void Span(SValue& result, SValue* args, double factor) {
 }
 
 double CompareSign(double a, double b) { return a == b ? 0.0 : (a > b ? 1.0 : -1.0); }
-
-double Fraction(double v) {
-  double whole;
-  return std::modf(v, &whole);
-}
-
-void SetText(SValue& result, const std::string& text) { SValue_SetString(result, text.c_str()); }
 
 }  // namespace
 
@@ -127,15 +122,15 @@ VANTOR_BUILTIN_ARGS(F_Date_Compare_Date, 2) {
   SValue_SetReal(result, CompareSign(Arg_GetInt32(args, 0), Arg_GetInt32(args, 1)));
 }
 VANTOR_BUILTIN_ARGS(F_Date_Compare_Time, 2) {
-  SValue_SetReal(result, CompareSign(Fraction(Arg_GetReal(args, 0)), Fraction(Arg_GetReal(args, 1))));
+  SValue_SetReal(result, CompareSign(Math_Frac(Arg_GetReal(args, 0)), Math_Frac(Arg_GetReal(args, 1))));
 }
 
 VANTOR_BUILTIN_ARGS(F_Date_Date_Of, 1) { SValue_SetReal(result, Arg_GetInt32(args, 0)); }
-VANTOR_BUILTIN_ARGS(F_Date_Time_Of, 1) { SValue_SetReal(result, Fraction(Arg_GetReal(args, 0))); }
+VANTOR_BUILTIN_ARGS(F_Date_Time_Of, 1) { SValue_SetReal(result, Math_Frac(Arg_GetReal(args, 0))); }
 
-VANTOR_BUILTIN_ARGS(F_Date_DateTime_String, 1) { SetText(result, Date_Format(Arg_GetReal(args, 0), "%c")); }
-VANTOR_BUILTIN_ARGS(F_Date_Date_String, 1) { SetText(result, Date_Format(Arg_GetReal(args, 0), "%x")); }
-VANTOR_BUILTIN_ARGS(F_Date_Time_String, 1) { SetText(result, Date_Format(Arg_GetReal(args, 0), "%X")); }
+VANTOR_BUILTIN_ARGS(F_Date_DateTime_String, 1) { Builtin_SetText(result, Date_Format(Arg_GetReal(args, 0), "%c")); }
+VANTOR_BUILTIN_ARGS(F_Date_Date_String, 1) { Builtin_SetText(result, Date_Format(Arg_GetReal(args, 0), "%x")); }
+VANTOR_BUILTIN_ARGS(F_Date_Time_String, 1) { Builtin_SetText(result, Date_Format(Arg_GetReal(args, 0), "%X")); }
 
 VANTOR_BUILTIN_ARGS(F_Date_Days_In_Month, 1) {
   DateField(result, args, [](const tm& f) { return Date_DaysInMonth(int64_t(f.tm_year) + 1900, f.tm_mon + 1); }, 0);

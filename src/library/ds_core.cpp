@@ -81,12 +81,6 @@ int32_t TruncToInt32(double d) {
   return int32_t(d);
 }
 
-void OverwriteWithUndefined(SValue& v) {
-  v.v64 = 0;
-  v.flags = 0;
-  v.kind = VALUE_UNDEFINED;
-}
-
 void WriteValueAt(CStream& stream, const SValue& value, int depth);
 
 void WriteArray(CStream& stream, const SRefArray* record, int depth) {
@@ -195,7 +189,7 @@ bool DS_ReadValueAt(SValue& value, CStream& stream, int32_t layout, int depth) {
       case VALUE_INT64:
       case VALUE_UNDEFINED:
       case VALUE_NULL: break;
-      default: OverwriteWithUndefined(value); break;
+      default: value = SValue_MakeUndefined(); break;
     }
   } else {
     switch (word) {
@@ -209,7 +203,7 @@ bool DS_ReadValueAt(SValue& value, CStream& stream, int32_t layout, int depth) {
       case VALUE_UNDEFINED: break;
       default:
         DebugConsole->Output("Attempting to ReadValue for unsupported type %d\n", int32_t(word));
-        OverwriteWithUndefined(value);
+        value = SValue_MakeUndefined();
         break;
     }
   }
@@ -412,7 +406,7 @@ void DS_ReleaseNested(SValue& value) {
   if ((word & DS_MARKS) == 0) {  // nothing nested: no table to touch
     value.kind &= KIND_MASK;
     if (SValue_NeedsRelease(value)) SValue_Free(value);
-    OverwriteWithUndefined(value);
+    value = SValue_MakeUndefined();
     return;
   }
   DsMutexLock lock;
@@ -428,7 +422,7 @@ void DS_ReleaseNested(SValue& value) {
   }
   value.kind &= KIND_MASK;
   if (SValue_NeedsRelease(value)) SValue_Free(value);
-  OverwriteWithUndefined(value);
+  value = SValue_MakeUndefined();
 }
 
 void WriteValue(CStream& stream, const SValue& value) { WriteValueAt(stream, value, 0); }

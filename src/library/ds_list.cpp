@@ -19,12 +19,6 @@ void MarkList(void* list, uint32_t* bitmap, int32_t bitCount) { static_cast<CDsL
 
 static_assert(VALUE_REAL == 0, "a vacated slot's real 0 is zero bytes");
 
-void SetRealZero(SValue& slot) {
-  slot.v64 = 0;
-  slot.flags = 0;
-  slot.kind = VALUE_REAL;
-}
-
 // Moves a value into a slot without the copy rule (the slot's old contents are gone).
 void MoveSlot(SValue& destination, SValue& source) {
   destination = source;
@@ -118,7 +112,7 @@ void CDsList::DeleteSlow(int32_t pos) {
   NoteWritten();
   if (SValue_NeedsRelease(m_items[pos])) SValue_Free(m_items[pos]);
   std::memmove(static_cast<void*>(m_items + pos), m_items + pos + 1, size_t(count - pos - 1) * sizeof(SValue));
-  SetRealZero(m_items[count - 1]);
+  m_items[count - 1] = SValue_MakeReal(0.0);
   --m_end;
 }
 
@@ -180,7 +174,7 @@ void CDsList::Assign(const CDsList& source) {
   const int32_t capacity = source.Capacity(), used = std::min(source.Used(), capacity);
   for (int32_t i = capacity; i < Used(); ++i) {
     if (SValue_NeedsRelease(m_items[i])) SValue_Free(m_items[i]);
-    SetRealZero(m_items[i]);
+    m_items[i] = SValue_MakeReal(0.0);
   }
   if (capacity > Capacity()) Reserve(capacity);
   else m_limit = m_items + capacity;  // the slots past it were emptied above
@@ -188,7 +182,7 @@ void CDsList::Assign(const CDsList& source) {
   for (int32_t i = 0; i < used; ++i) DS_Store(m_items[i], source.m_items[i]);
   for (int32_t i = used; i < capacity; ++i) {
     if (SValue_NeedsRelease(m_items[i])) SValue_Free(m_items[i]);
-    SetRealZero(m_items[i]);
+    m_items[i] = SValue_MakeReal(0.0);
   }
   m_end = m_items + source.Size();
 }

@@ -9,12 +9,12 @@
 #include "foundation/ini_file.h"
 #include "foundation/memory.h"
 #include "foundation/run_globals.h"
+#include "library/builtin_handler.h"
 #include "library/file_slots.h"
 #include "library/file_system.h"
 
 namespace {
 
-void SetTextResult(SValue& result, const std::string& text) { SValue_SetString(result, text.c_str()); }
 void SetOptionalText(SValue& result, const std::optional<std::string>& text) {
   SValue_SetString(result, text ? text->c_str() : nullptr);
 }
@@ -35,7 +35,7 @@ void CloseIni(SValue* result) {
   if (!g_ini) return;
   std::string text = g_ini->Flush();
   g_ini.reset();
-  if (result != nullptr) SetTextResult(*result, text);
+  if (result != nullptr) Builtin_SetText(*result, text);
 }
 
 IniFile* OpenIni(const char* message) {
@@ -78,9 +78,9 @@ VANTOR_BUILTIN_ARGS(F_FileText_OpenAppend, 1) {
   SValue_SetReal(result, FileText_OpenAppend(Arg_GetString(args, 0)));
 }
 VANTOR_BUILTIN_ARGS(F_FileText_Close, 1) { FileText_Close(Arg_GetInt32(args, 0)); }
-VANTOR_BUILTIN_ARGS(F_FileText_ReadString, 1) { SetTextResult(result, FileText_ReadString(Arg_GetInt32(args, 0))); }
+VANTOR_BUILTIN_ARGS(F_FileText_ReadString, 1) { Builtin_SetText(result, FileText_ReadString(Arg_GetInt32(args, 0))); }
 VANTOR_BUILTIN_ARGS(F_FileText_ReadReal, 1) { SValue_SetReal(result, FileText_ReadReal(Arg_GetInt32(args, 0))); }
-VANTOR_BUILTIN_ARGS(F_FileText_ReadLn, 1) { SetTextResult(result, FileText_ReadLn(Arg_GetInt32(args, 0))); }
+VANTOR_BUILTIN_ARGS(F_FileText_ReadLn, 1) { Builtin_SetText(result, FileText_ReadLn(Arg_GetInt32(args, 0))); }
 VANTOR_BUILTIN_ARGS(F_FileText_Eof, 1) { SValue_SetReal(result, FileText_Eof(Arg_GetInt32(args, 0)) ? 1 : 0); }
 VANTOR_BUILTIN_ARGS(F_FileText_Eoln, 1) { SValue_SetReal(result, FileText_Eoln(Arg_GetInt32(args, 0)) ? 1 : 0); }
 VANTOR_BUILTIN_ARGS(F_FileText_WriteString, 2) {
@@ -98,9 +98,9 @@ VANTOR_BUILTIN_ARGS(F_File_OpenRead, 1) { FileLegacy_OpenRead(Arg_GetString(args
 VANTOR_BUILTIN_ARGS(F_File_OpenWrite, 1) { FileLegacy_OpenWrite(Arg_GetString(args, 0), false); }
 VANTOR_BUILTIN_ARGS(F_File_OpenAppend, 1) { FileLegacy_OpenWrite(Arg_GetString(args, 0), true); }
 VANTOR_BUILTIN(F_File_Close) { FileLegacy_Close(); }
-VANTOR_BUILTIN(F_File_ReadString) { SetTextResult(result, FileLegacy_ReadString()); }
+VANTOR_BUILTIN(F_File_ReadString) { Builtin_SetText(result, FileLegacy_ReadString()); }
 VANTOR_BUILTIN(F_File_ReadReal) { SValue_SetReal(result, FileLegacy_ReadReal()); }
-VANTOR_BUILTIN(F_File_ReadLn) { SetTextResult(result, FileLegacy_ReadLn()); }
+VANTOR_BUILTIN(F_File_ReadLn) { Builtin_SetText(result, FileLegacy_ReadLn()); }
 VANTOR_BUILTIN(F_File_Eof) { SValue_SetReal(result, FileLegacy_Eof() ? 1 : 0); }
 VANTOR_BUILTIN_ARGS(F_File_WriteString, 1) { FileLegacy_WriteString(Arg_GetString(args, 0)); }
 VANTOR_BUILTIN_ARGS(F_File_WriteReal, 1) { FileLegacy_WriteReal(Arg_GetReal(args, 0)); }
@@ -151,7 +151,7 @@ VANTOR_BUILTIN_ARGS(F_Filename_Drive, 1) {
   const char* path = Arg_GetString(args, 0);
   SValue_SetString(result, path);
 }
-VANTOR_BUILTIN_ARGS(F_Filename_Ext, 1) { SetTextResult(result, Filename_Ext(Arg_GetString(args, 0))); }
+VANTOR_BUILTIN_ARGS(F_Filename_Ext, 1) { Builtin_SetText(result, Filename_Ext(Arg_GetString(args, 0))); }
 VANTOR_BUILTIN_ARGS(F_Filename_ChangeExt, 2) {
   const char* path = Arg_GetString(args, 0);
   SetOptionalText(result, Filename_ChangeExt(path, Arg_GetString(args, 1)));
@@ -207,7 +207,7 @@ VANTOR_BUILTIN_ARGS(F_Ini_ReadString, 3) {
   const char* section = Arg_GetString(args, 0);
   const char* key = Arg_GetString(args, 1);
   IniKey* found = ini->FindKey(ini->FindSection(section), key);
-  SetTextResult(result, found != nullptr ? found->value : ValueText(args[2]));
+  Builtin_SetText(result, found != nullptr ? found->value : ValueText(args[2]));
 }
 VANTOR_BUILTIN_ARGS(F_Ini_ReadReal, 3) {
   const double fallback = Arg_GetReal(args, 2);

@@ -13,15 +13,13 @@
 
 namespace {
 
-using SelfInstance = CGameInstance*;
-
-bool Get_current_time(SelfInstance, int32_t, SValue* r) {
+bool Get_current_time(TIgnoredInstance, int32_t, SValue* r) {
   return BuiltinVar_Real(r, static_cast<double>(Timing_Time() / 1000));
 }
-#define DATE_FIELD(name, expression)                          \
-  bool Get_current_##name(SelfInstance, int32_t, SValue* r) { \
-    const tm now = Date_CurrentTm();                          \
-    return BuiltinVar_Real(r, (expression));                  \
+#define DATE_FIELD(name, expression)                              \
+  bool Get_current_##name(TIgnoredInstance, int32_t, SValue* r) { \
+    const tm now = Date_CurrentTm();                              \
+    return BuiltinVar_Real(r, (expression));                      \
   }
 DATE_FIELD(year, now.tm_year + 1900)
 DATE_FIELD(month, now.tm_mon + 1)
@@ -34,8 +32,8 @@ DATE_FIELD(second, now.tm_sec)
 
 // The event maps belong to the running event, not to an instance: they read
 // the same through the built-in push, which passes none.
-bool Get_async_load(SelfInstance, int32_t, SValue* r) { return BuiltinVar_Real(r, Async_LoadMap); }
-bool Get_event_data(SelfInstance, int32_t, SValue* r) { return BuiltinVar_Real(r, Event_DataMap); }
+bool Get_async_load(TIgnoredInstance, int32_t, SValue* r) { return BuiltinVar_Real(r, Async_LoadMap); }
+bool Get_event_data(TIgnoredInstance, int32_t, SValue* r) { return BuiltinVar_Real(r, Event_DataMap); }
 
 }  // namespace
 

@@ -8,6 +8,7 @@
 #include "foundation/console.h"
 #include "foundation/random.h"
 #include "interpreter/math_epsilon.h"
+#include "library/builtin_handler.h"
 #include "library/maths.h"
 #include "library/strings.h"
 
@@ -18,12 +19,6 @@ void IsKind(SValue& result, int argc, const SValue* args, uint32_t kind) {
   SValue_SetReal(result, argc >= 1 && args[0].kind == kind ? 1.0 : 0.0);
 }
 
-// Copies args[index] into the result with the copy rule.
-void CopyArgument(SValue& result, const SValue& source) {
-  SValue_Free(result);
-  SValue_Copy(result, source);
-  result.kind &= KIND_MASK;
-}
 
 }  // namespace
 
@@ -96,7 +91,7 @@ VANTOR_BUILTIN(F_Choose) {
   if (argc <= 0) return;
   uint32_t index = Random_Next() % uint32_t(argc);
   if (index > uint32_t(argc - 1)) index = uint32_t(argc - 1);
-  CopyArgument(result, args[index]);
+  Builtin_SetCopy(result, args[index]);
 }
 
 // Scalar maths in double precision.
@@ -163,7 +158,7 @@ VANTOR_BUILTIN(F_Min) {
       current = v;
     }
   }
-  CopyArgument(result, args[chosen]);
+  Builtin_SetCopy(result, args[chosen]);
 }
 
 VANTOR_BUILTIN(F_Max) {
@@ -177,7 +172,7 @@ VANTOR_BUILTIN(F_Max) {
       current = v;
     }
   }
-  CopyArgument(result, args[chosen]);
+  Builtin_SetCopy(result, args[chosen]);
 }
 
 VANTOR_BUILTIN(F_Mean) {

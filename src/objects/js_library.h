@@ -33,8 +33,6 @@ int JS_ToStringValue(SValue& out, const SValue& value);
 // The function object a value holds, or null.
 class CFunctionObject;
 CFunctionObject* JS_FunctionOf(const SValue& value);
-// True when object's class name is name.
-bool JS_ClassIs(const CObjectBase* object, const char* name);
 // [[Get]] "length" as an unsigned 32-bit count.
 uint32_t JS_LengthOf(CObjectBase* object);
 // Whether an index exists on the object's chain (get-own operations).

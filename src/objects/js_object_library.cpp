@@ -79,10 +79,6 @@ CFunctionObject* JS_FunctionOf(const SValue& value) {
   return static_cast<CFunctionObject*>(value.pObj);
 }
 
-bool JS_ClassIs(const CObjectBase* object, const char* name) {
-  return object && object->m_pClassName && std::strcmp(object->m_pClassName, name) == 0;
-}
-
 uint32_t JS_LengthOf(CObjectBase* object) {
   if (JS_ClassIs(object, "Array")) return JS_ArrayLength(object);
   SValue length;

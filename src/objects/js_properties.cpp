@@ -33,10 +33,6 @@ TGetOwnHook GetOwnOf(CObjectBase* object) { return OperationOf(object, &SObjectO
 TDeleteHook DeleteOf(CObjectBase* object) { return OperationOf(object, &SObjectOperations::deleteOwn); }
 TPutHook PutOf(CObjectBase* object) { return OperationOf(object, &SObjectOperations::put); }
 
-bool ClassIs(const CObjectBase* o, const char* name) {
-  return o && o->m_pClassName && std::strcmp(o->m_pClassName, name) == 0;
-}
-
 // The half of an accessor object (0 getter, 1 setter), or null.
 CObjectBase* AccessorHalf(const SValue& accessor, int32_t id) {
   if (!IsAccessorObject(accessor)) return nullptr;
@@ -108,10 +104,10 @@ void JS_DefaultGetOwn(CObjectBase* object, SValue* out, const char* name) {
 
 void JS_DefaultDelete(CObjectBase* object, SValue* out, const char* name, bool strict) {
   uint64_t index;
-  if ((ClassIs(object, "Array") || ClassIs(object, "Arguments")) && JS_IsDigitName(name, &index)) {
+  if ((JS_ClassIs(object, "Array") || JS_ClassIs(object, "Arguments")) && JS_IsDigitName(name, &index)) {
     CObjectBase* store = JS_ArrayStore(object);
     if (!store || !store->m_slots || index >= store->m_slotCount ||
-        (ClassIs(object, "Array") && index >= JS_ArrayLength(object))) {
+        (JS_ClassIs(object, "Array") && index >= JS_ArrayLength(object))) {
       JS_SetBool(*out, false);
       return;
     }
@@ -356,15 +352,15 @@ int JS_PutProperty(CObjectBase* object, const SValue& value, const char* name, b
   }
   SValue copy = value;
   copy.flags = own.flags;
-  if (ClassIs(object, "Array")) return JS_PutArrayElementByName(object, copy, name);
-  if (ClassIs(object, "Arguments")) return JS_PutArgumentByName(object, copy, name);
+  if (JS_ClassIs(object, "Array")) return JS_PutArrayElementByName(object, copy, name);
+  if (JS_ClassIs(object, "Arguments")) return JS_PutArgumentByName(object, copy, name);
   return JS_DefineOwnProperty(object, name, copy, strict);
 }
 
 int JS_GetByKey(const SValue& objectValue, const SValue& key, SValue& out) {
   if (!JS_IsObjectValue(objectValue)) return 0;
   CObjectBase* object = objectValue.pObj;
-  if (!ClassIs(object, "Array")) {
+  if (!JS_ClassIs(object, "Array")) {
     if (SValue_Kind(key) != VALUE_STRING) return 0;
     int32_t id = JS_NameId(object, JS_TextOf(key), false);
     if (id < 0) return 0;
@@ -409,7 +405,7 @@ bool JS_IsDigitName(const char* name, uint64_t* index) {
   return true;
 }
 
-bool JS_IsArray(const CObjectBase* object) { return ClassIs(object, "Array"); }
+bool JS_IsArray(const CObjectBase* object) { return JS_ClassIs(object, "Array"); }
 
 CObjectBase* JS_ArrayStore(const CObjectBase* array) {
   if (!array) return nullptr;

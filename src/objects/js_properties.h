@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstring>
 #include <string>
 
 #include "foundation/builtins.h"
@@ -12,6 +13,11 @@
 
 class CObjectBase;
 class CGameInstance;
+
+// True when object's class name is name.
+inline bool JS_ClassIs(const CObjectBase* object, const char* name) {
+  return object && object->m_pClassName && std::strcmp(object->m_pClassName, name) == 0;
+}
 
 // Default operations.
 void JS_DefaultGetOwn(CObjectBase* object, SValue* out, const char* name);

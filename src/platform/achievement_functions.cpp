@@ -1,5 +1,6 @@
 #include "platform/achievement_functions.h"
 
+#include <bit>
 #include <cstring>
 
 #include "extensions/extension_bridge.h"
@@ -33,18 +34,12 @@ bool PostAccepted(int argc, SValue* args) {
   return true;
 }
 
-uint32_t FloatBits(double value) {
-  float f = float(value);
-  uint32_t bits;
-  std::memcpy(&bits, &f, sizeof bits);
-  return bits;
-}
 
 void QueuePercent(SValue& result, int argc, SValue* args, int32_t kind) {
   SValue_SetReal(result, 0.0);
   if (!PostAccepted(argc, args)) return;
   if (!Achievement_Available() || !Achievement_Authenticated()) return;
-  Achievement_Queue(kind, Arg_TextAt(args, argc, 0), FloatBits(args[1].val));
+  Achievement_Queue(kind, Arg_TextAt(args, argc, 0), std::bit_cast<uint32_t>(float(args[1].val)));
 }
 
 VANTOR_BUILTIN(F_Ach_Available) { SValue_SetReal(result, Achievement_Available() ? 1 : 0); }

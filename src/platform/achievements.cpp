@@ -1,5 +1,6 @@
 #include "platform/achievements.h"
 
+#include <bit>
 #include <cstring>
 #include <deque>
 
@@ -74,11 +75,6 @@ void AuthenticationResult() {
   Post(map);
 }
 
-float FloatOf(uint32_t bits) {
-  float value;
-  std::memcpy(&value, &bits, sizeof value);
-  return value;
-}
 
 void Send(const SAchievementPost& post) {
   if (post.kind == ACH_POST_INCREMENT) {
@@ -91,7 +87,7 @@ void Send(const SAchievementPost& post) {
       g_queue.state = ACH_QUEUE_FAILED;
       return;
     }
-    bool sent = Host_GameService_ReportAchievement(post.identifier, FloatOf(post.value));
+    bool sent = Host_GameService_ReportAchievement(post.identifier, std::bit_cast<float>(post.value));
     g_queue.state = sent ? ACH_QUEUE_SENT : ACH_QUEUE_FAILED;
     return;
   }

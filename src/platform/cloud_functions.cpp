@@ -14,11 +14,11 @@
 #include "foundation/file_layer.h"
 #include "foundation/memory.h"
 #include "foundation/value_helpers.h"
+#include "library/builtin_handler.h"
 
 // base64_encode(text): the text's bytes in standard base64 with '=' padding.
 VANTOR_BUILTIN(F_BASE64_Encode) {
-  const char* text = argc > 0 ? Arg_GetString(args, 0) : "";
-  if (!text) text = "";
+  const char* text = Arg_TextAt(args, argc, 0);
   const size_t length = std::strlen(text);
   std::vector<char> encoded((length + 2) / 3 * 4 + 1);
   Base64_Encode(text, int32_t(length), encoded.data());
@@ -28,8 +28,7 @@ VANTOR_BUILTIN(F_BASE64_Encode) {
 // base64_decode(text): the decoded bytes as a text, up to the first zero byte;
 // decoding stops at the first character outside the alphabet.
 VANTOR_BUILTIN(F_BASE64_Decode) {
-  const char* text = argc > 0 ? Arg_GetString(args, 0) : "";
-  if (!text) text = "";
+  const char* text = Arg_TextAt(args, argc, 0);
   const size_t length = std::strlen(text);
   std::vector<uint8_t> decoded(length / 4 * 3 + 4);
   Base64_Decode(text, int32_t(decoded.size()), decoded.data(), true);
@@ -126,12 +125,6 @@ std::optional<std::string> Digest_OfFile(bool sha1, const char* name) {
 
 namespace {
 
-void SetDigestResult(SValue& result, const std::string& text) { SValue_SetString(result, text.c_str()); }
-const char* TextArg(int argc, SValue* args) {
-  const char* text = argc > 0 ? Arg_GetString(args, 0) : "";
-  return text ? text : "";
-}
-
 // The cloud calls' common checks: exactly two arguments, not both non-strings.
 bool CloudArgsAccepted(int argc, SValue* args) {
   if (argc != 2) {
@@ -173,9 +166,9 @@ VANTOR_BUILTIN(F_Cloud_StringSave) {
 
 VANTOR_BUILTIN(F_Cloud_Synchronise) { SValue_SetReal(result, HttpRequest_PeekNextId()); }
 
-VANTOR_BUILTIN(F_MD5_StringUTF8) { SetDigestResult(result, Digest_OfText(false, TextArg(argc, args), false)); }
-VANTOR_BUILTIN(F_MD5_StringUnicode) { SetDigestResult(result, Digest_OfText(false, TextArg(argc, args), true)); }
-VANTOR_BUILTIN(F_MD5_File) { SetDigestResult(result, Digest_OfFile(false, TextArg(argc, args)).value_or("")); }
-VANTOR_BUILTIN(F_SHA1_StringUTF8) { SetDigestResult(result, Digest_OfText(true, TextArg(argc, args), false)); }
-VANTOR_BUILTIN(F_SHA1_StringUnicode) { SetDigestResult(result, Digest_OfText(true, TextArg(argc, args), true)); }
-VANTOR_BUILTIN(F_SHA1_File) { SetDigestResult(result, Digest_OfFile(true, TextArg(argc, args)).value_or("")); }
+VANTOR_BUILTIN(F_MD5_StringUTF8) { Builtin_SetText(result, Digest_OfText(false, Arg_TextAt(args, argc, 0), false)); }
+VANTOR_BUILTIN(F_MD5_StringUnicode) { Builtin_SetText(result, Digest_OfText(false, Arg_TextAt(args, argc, 0), true)); }
+VANTOR_BUILTIN(F_MD5_File) { Builtin_SetText(result, Digest_OfFile(false, Arg_TextAt(args, argc, 0)).value_or("")); }
+VANTOR_BUILTIN(F_SHA1_StringUTF8) { Builtin_SetText(result, Digest_OfText(true, Arg_TextAt(args, argc, 0), false)); }
+VANTOR_BUILTIN(F_SHA1_StringUnicode) { Builtin_SetText(result, Digest_OfText(true, Arg_TextAt(args, argc, 0), true)); }
+VANTOR_BUILTIN(F_SHA1_File) { Builtin_SetText(result, Digest_OfFile(true, Arg_TextAt(args, argc, 0)).value_or("")); }

@@ -28,14 +28,9 @@ void TellDebugger(const char* what) {
   if (Run_Version2 && !Game_DebuggerDisabled && Debug_IsConnected()) Debug_PostEvent(1, what);
 }
 
-const char* StringArg(const SValue* args, int index) {
-  const char* text = Arg_GetString(args, index);
-  return text ? text : "";
-}
-
 // Splash and show functions.
 VANTOR_BUILTIN_ARGS(F_SplashSetCaption, 1) {
-  Splash_Settings().caption = StringArg(args, 0);
+  Splash_Settings().caption = Arg_GetStringOrEmpty(args, 0);
   Splash_Settings().hasCaption = true;
 }
 VANTOR_BUILTIN_ARGS(F_SplashSetFullscreen, 1) { Splash_Settings().fullscreen = Arg_GetBool(args, 0); }
@@ -56,17 +51,17 @@ VANTOR_BUILTIN_ARGS(F_SplashSetStopMouse, 1) { Splash_Settings().stopMouse = Arg
 
 // The video, image and text back ends show nothing here and never fail.
 VANTOR_BUILTIN_ARGS(F_SplashShowVideo, 2) {
-  StringArg(args, 0);
+  Arg_GetStringOrEmpty(args, 0);
   Arg_GetBool(args, 1);
   IO_Clear();
 }
 VANTOR_BUILTIN_ARGS(F_SplashShowImage, 2) {
-  StringArg(args, 0);
+  Arg_GetStringOrEmpty(args, 0);
   Arg_GetInt32(args, 1);
   IO_Clear();
 }
 VANTOR_BUILTIN_ARGS(F_SplashShowText, 2) {
-  StringArg(args, 0);
+  Arg_GetStringOrEmpty(args, 0);
   Arg_GetInt32(args, 1);
   IO_Clear();
 }
@@ -75,19 +70,19 @@ void ShowFull(bool full) {
   Splash_Settings().main = !full;
 }
 VANTOR_BUILTIN_ARGS(F_ShowImage, 3) {
-  StringArg(args, 0);
+  Arg_GetStringOrEmpty(args, 0);
   ShowFull(Arg_GetBool(args, 1));
   Arg_GetInt32(args, 2);
   IO_Clear();
 }
 VANTOR_BUILTIN_ARGS(F_ShowVideo, 3) {
-  StringArg(args, 0);
+  Arg_GetStringOrEmpty(args, 0);
   ShowFull(Arg_GetBool(args, 1));
   Arg_GetBool(args, 2);
   IO_Clear();
 }
 VANTOR_BUILTIN_ARGS(F_ShowText, 4) {
-  StringArg(args, 0);
+  Arg_GetStringOrEmpty(args, 0);
   ShowFull(Arg_GetBool(args, 1));
   Splash_Settings().colour = Arg_GetInt32(args, 2);
   Arg_GetInt32(args, 3);
@@ -122,7 +117,7 @@ VANTOR_BUILTIN_ARGS(F_ShowQuestionAsync, 1) {
 }
 // The blocking text input: true with the text typed.
 bool AskString(SValue* args, std::string& text) {
-  const std::string prompt = StringArg(args, 0);
+  const std::string prompt = Arg_GetStringOrEmpty(args, 0);
   const std::string shown = Interaction_DialogText(args[1]);
   const bool given = InputQuery_Blocking(
       [&] { return Host_GetString(Caption().c_str(), prompt.c_str(), shown.c_str(), text); });
@@ -139,23 +134,23 @@ VANTOR_BUILTIN_ARGS(F_GetInteger, 2) {
   if (AskString(args, text)) SValue_SetReal(result, std::atof(text.c_str()));
 }
 VANTOR_BUILTIN_ARGS(F_GetStringAsync, 2) {
-  const std::string prompt = StringArg(args, 0);
+  const std::string prompt = Arg_GetStringOrEmpty(args, 0);
   const std::string shown = Interaction_DialogText(args[1]);
   SValue_SetReal(result, double(InputQuery_QueueInput(Caption().c_str(), prompt.c_str(), shown.c_str())));
 }
 VANTOR_BUILTIN_ARGS(F_GetLoginAsync, 2) {
-  const std::string user = StringArg(args, 0);
-  const std::string password = StringArg(args, 1);
+  const std::string user = Arg_GetStringOrEmpty(args, 0);
+  const std::string password = Arg_GetStringOrEmpty(args, 1);
   SValue_SetReal(result, double(InputQuery_QueueLogin(user.c_str(), password.c_str())));
 }
 VANTOR_BUILTIN_ARGS(F_ShowError, 2) {
-  const std::string text = StringArg(args, 0);
+  const std::string text = Arg_GetStringOrEmpty(args, 0);
   const bool abort = Arg_GetBool(args, 1);
   Error_ShowRuntime(text.c_str(), abort);
   TellDebugger("Show error");
 }
 VANTOR_BUILTIN_ARGS(F_ShowMessageExt, 4) {
-  for (int i = 0; i < 4; ++i) StringArg(args, i);
+  for (int i = 0; i < 4; ++i) Arg_GetStringOrEmpty(args, i);
   DebugConsole->Output("show_message_ext(str,but1,but2,but3) not impleneted\n");
   SValue_SetReal(result, 1.0);
   IO_Clear();
@@ -197,13 +192,13 @@ VANTOR_BUILTIN(F_GetColor) {
 }
 // This platform has no file dialogs: every name asked for is "".
 VANTOR_BUILTIN_ARGS(F_GetFileName, 2) {
-  StringArg(args, 0);
-  StringArg(args, 1);
+  Arg_GetStringOrEmpty(args, 0);
+  Arg_GetStringOrEmpty(args, 1);
   SValue_SetString(result, "");
   IO_Clear();
 }
 VANTOR_BUILTIN_ARGS(F_GetFileNameExt, 4) {
-  for (int i = 0; i < 4; ++i) StringArg(args, i);
+  for (int i = 0; i < 4; ++i) Arg_GetStringOrEmpty(args, i);
   SValue_SetString(result, "");
   IO_Clear();
 }

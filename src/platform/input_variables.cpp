@@ -12,31 +12,29 @@
 
 namespace {
 
-using TSelf = CGameInstance*;
-
-bool Get_mouse_x(TSelf, int32_t, SValue* r) { return BuiltinVar_Real(r, Window_ViewsMouseGetX(0)); }
-bool Get_mouse_y(TSelf, int32_t, SValue* r) { return BuiltinVar_Real(r, Window_ViewsMouseGetY(0)); }
-bool Get_mouse_button(TSelf, int32_t, SValue* r) { return BuiltinVar_Real(r, IO_GetMouseButton(0)); }
-bool Set_mouse_button(TSelf, int32_t, const SValue* v) {
+bool Get_mouse_x(TIgnoredInstance, int32_t, SValue* r) { return BuiltinVar_Real(r, Window_ViewsMouseGetX(0)); }
+bool Get_mouse_y(TIgnoredInstance, int32_t, SValue* r) { return BuiltinVar_Real(r, Window_ViewsMouseGetY(0)); }
+bool Get_mouse_button(TIgnoredInstance, int32_t, SValue* r) { return BuiltinVar_Real(r, IO_GetMouseButton(0)); }
+bool Set_mouse_button(TIgnoredInstance, int32_t, const SValue* v) {
   IO_SetMouseButton(0, BuiltinVar_Nearest(v));
   return true;
 }
-bool Get_mouse_lastbutton(TSelf, int32_t, SValue* r) { return BuiltinVar_Real(r, IO_GetLastMouseButton(0)); }
-bool Set_mouse_lastbutton(TSelf, int32_t, const SValue* v) {
+bool Get_mouse_lastbutton(TIgnoredInstance, int32_t, SValue* r) { return BuiltinVar_Real(r, IO_GetLastMouseButton(0)); }
+bool Set_mouse_lastbutton(TIgnoredInstance, int32_t, const SValue* v) {
   IO_SetLastMouseButton(0, BuiltinVar_Nearest(v));
   return true;
 }
-bool Get_keyboard_key(TSelf, int32_t, SValue* r) { return BuiltinVar_Real(r, IO_GetCurrentKey()); }
-bool Set_keyboard_key(TSelf, int32_t, const SValue* v) {
+bool Get_keyboard_key(TIgnoredInstance, int32_t, SValue* r) { return BuiltinVar_Real(r, IO_GetCurrentKey()); }
+bool Set_keyboard_key(TIgnoredInstance, int32_t, const SValue* v) {
   IO_SetCurrentKey(BuiltinVar_Nearest(v));
   return true;
 }
-bool Get_keyboard_lastkey(TSelf, int32_t, SValue* r) { return BuiltinVar_Real(r, IO_GetLastKey()); }
-bool Set_keyboard_lastkey(TSelf, int32_t, const SValue* v) {
+bool Get_keyboard_lastkey(TIgnoredInstance, int32_t, SValue* r) { return BuiltinVar_Real(r, IO_GetLastKey()); }
+bool Set_keyboard_lastkey(TIgnoredInstance, int32_t, const SValue* v) {
   IO_SetLastKey(BuiltinVar_Nearest(v));
   return true;
 }
-bool Get_keyboard_lastchar(TSelf, int32_t, SValue* r) {
+bool Get_keyboard_lastchar(TIgnoredInstance, int32_t, SValue* r) {
   const uint16_t c = IO_GetLastChar();
   char text[4] = {};
   if (c < 0x80) {
@@ -51,13 +49,15 @@ bool Get_keyboard_lastchar(TSelf, int32_t, SValue* r) {
   }
   return BuiltinVar_Text(r, text);
 }
-bool Set_keyboard_lastchar(TSelf, int32_t, const SValue* v) {
+bool Set_keyboard_lastchar(TIgnoredInstance, int32_t, const SValue* v) {
   const char* text = BuiltinVar_TextOf(v);
   if (text && text[0]) IO_SetLastChar(static_cast<signed char>(text[0]));
   return true;
 }
-bool Get_keyboard_string(TSelf, int32_t, SValue* r) { return BuiltinVar_Text(r, IO_GetKeyboardString().c_str()); }
-bool Set_keyboard_string(TSelf, int32_t, const SValue* v) {
+bool Get_keyboard_string(TIgnoredInstance, int32_t, SValue* r) {
+  return BuiltinVar_Text(r, IO_GetKeyboardString().c_str());
+}
+bool Set_keyboard_string(TIgnoredInstance, int32_t, const SValue* v) {
   IO_SetKeyboardString(BuiltinVar_TextOf(v));
   return true;
 }

@@ -316,7 +316,6 @@ VANTOR_BUILTIN(F_Application_GetPosition) {
 }
 
 // The operating-system variables.
-using TIgnoredInstance = CGameInstance*;
 bool Get_os_type(TIgnoredInstance, int32_t, SValue* r) { return BuiltinVar_Real(r, 3); }
 bool Get_os_device(TIgnoredInstance, int32_t, SValue* r) { return BuiltinVar_Real(r, IOS_GetDeviceKind()); }
 bool Get_os_version(TIgnoredInstance, int32_t, SValue* r) {

@@ -53,21 +53,15 @@ std::vector<const char*> Social_ListPermissions(int32_t listId) {
 
 namespace {
 
-const char* ArgTextOrEmpty(SValue* args, int argc, int i) {
-  const char* text = i < argc ? Arg_GetString(args, i) : "";
-  return text ? text : "";
-}
-int32_t IntOrZero(SValue* args, int argc, int i) { return i < argc ? Arg_GetInt32(args, i) : 0; }
-
 VANTOR_BUILTIN(F_Facebook_Init) {
   Facebook_Init(Social_AppId.c_str());
   SValue_SetReal(result, 1.0);
 }
 VANTOR_BUILTIN(F_Facebook_Login) {
-  int32_t listId = IntOrZero(args, argc, 0);
+  int32_t listId = Arg_Int32At(args, argc, 0);
   std::vector<const char*> permissions = Social_ListPermissions(listId);
   if (listId < 0) permissions.push_back("");
-  Facebook_Login(permissions, IntOrZero(args, argc, 1));
+  Facebook_Login(permissions, Arg_Int32At(args, argc, 1));
   SValue_SetReal(result, 0.0);
 }
 VANTOR_BUILTIN(F_Facebook_Logout) {
@@ -82,34 +76,34 @@ VANTOR_BUILTIN(F_Facebook_Status) {
 VANTOR_BUILTIN(F_Facebook_UserId) { SValue_SetString(result, Facebook_UserId().value_or("").c_str()); }
 VANTOR_BUILTIN(F_Facebook_AccessToken) { SValue_SetString(result, Facebook_AccessToken().value_or("").c_str()); }
 VANTOR_BUILTIN(F_Facebook_GraphRequest) {
-  const std::string path = ArgTextOrEmpty(args, argc, 0), method = ArgTextOrEmpty(args, argc, 1);
-  Facebook_GraphRequest(path.c_str(), method.c_str(), Social_MapPairs(IntOrZero(args, argc, 2)),
-                        IntOrZero(args, argc, 3));
+  const std::string path = Arg_TextAt(args, argc, 0), method = Arg_TextAt(args, argc, 1);
+  Facebook_GraphRequest(path.c_str(), method.c_str(), Social_MapPairs(Arg_Int32At(args, argc, 2)),
+                        Arg_Int32At(args, argc, 3));
   SValue_SetReal(result, 1.0);
 }
 VANTOR_BUILTIN(F_Facebook_Dialog) {
-  const std::string dialog = ArgTextOrEmpty(args, argc, 0);
-  Facebook_ShowDialog(dialog.c_str(), Social_MapPairs(IntOrZero(args, argc, 1)), IntOrZero(args, argc, 2));
+  const std::string dialog = Arg_TextAt(args, argc, 0);
+  Facebook_ShowDialog(dialog.c_str(), Social_MapPairs(Arg_Int32At(args, argc, 1)), Arg_Int32At(args, argc, 2));
   SValue_SetReal(result, 1.0);
 }
 VANTOR_BUILTIN(F_Facebook_PostMessage) {
   std::string t[7];
-  for (int i = 0; i < 7; ++i) t[i] = ArgTextOrEmpty(args, argc, i);
+  for (int i = 0; i < 7; ++i) t[i] = Arg_TextAt(args, argc, i);
   Facebook_PostMessage(t[0].c_str(), t[1].c_str(), t[2].c_str(), t[3].c_str(), t[4].c_str(), t[5].c_str(),
                        t[6].c_str());
   SValue_SetReal(result, 1.0);
 }
 VANTOR_BUILTIN(F_Facebook_SendInvite) {
   std::string t[3];
-  for (int i = 0; i < 3; ++i) t[i] = ArgTextOrEmpty(args, argc, i);
-  Facebook_SendInvite(t[0].c_str(), t[1].c_str(), t[2].c_str(), nullptr, IntOrZero(args, argc, 4));
+  for (int i = 0; i < 3; ++i) t[i] = Arg_TextAt(args, argc, i);
+  Facebook_SendInvite(t[0].c_str(), t[1].c_str(), t[2].c_str(), nullptr, Arg_Int32At(args, argc, 4));
   SValue_SetReal(result, 1.0);
 }
 VANTOR_BUILTIN(F_Facebook_CheckPermission) {
-  SValue_SetReal(result, Facebook_CheckPermission(ArgTextOrEmpty(args, argc, 0)) ? 1.0 : 0.0);
+  SValue_SetReal(result, Facebook_CheckPermission(Arg_TextAt(args, argc, 0)) ? 1.0 : 0.0);
 }
 void RequestPermissions(SValue& result, int argc, SValue* args, int32_t kind) {
-  std::vector<const char*> permissions = Social_ListPermissions(IntOrZero(args, argc, 0));
+  std::vector<const char*> permissions = Social_ListPermissions(Arg_Int32At(args, argc, 0));
   SValue_SetReal(result, permissions.empty() ? -1.0 : double(Facebook_RequestPermissions(permissions, kind)));
 }
 VANTOR_BUILTIN(F_Facebook_RequestReadPermissions) { RequestPermissions(result, argc, args, 0); }

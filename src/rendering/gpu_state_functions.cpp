@@ -2,6 +2,7 @@
 // state as a ds_map), the older d3d_ switches, the flushes, and the
 // registration of the 3D, GPU-state and matrix area. Every change is a
 // request to the render-state cache, applied before the next draw.
+#include <bit>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -29,16 +30,6 @@ namespace {
 
 using RS = CRenderStateManager;
 
-int32_t FloatAsInt(float f) {
-  int32_t bits;
-  std::memcpy(&bits, &f, 4);
-  return bits;
-}
-float BitsFloat(int32_t bits) {
-  float f;
-  std::memcpy(&f, &bits, 4);
-  return f;
-}
 
 void RealArray(SValue& result, std::initializer_list<double> values) {
   Array_Create(result, int32_t(values.size()), SValue{});
@@ -112,8 +103,8 @@ VANTOR_BUILTIN(F_GPU_Set_Fog) {
   RS::SetRenderState(13, enable);
   if (enable == 0) return;
   RS::SetRenderState(15, int32_t((uint32_t(colour) & 0xFFFFFFu) | 0xFF000000u));
-  RS::SetRenderState(17, FloatAsInt(start));
-  RS::SetRenderState(18, FloatAsInt(end));
+  RS::SetRenderState(17, std::bit_cast<int32_t>(start));
+  RS::SetRenderState(18, std::bit_cast<int32_t>(end));
 }
 
 void SetBlend(int32_t src, int32_t dst, int32_t srcAlpha, int32_t dstAlpha, int32_t separate) {
@@ -193,7 +184,7 @@ void SetSampler(SValue& result, int argc, SValue* args, const SSamplerSetter& s,
   switch (s.kind) {
     case 'b': value = Arg_GetBool(args, index) ? 1 : 0; break;
     case 'r': value = Arg_GetBool(args, index) ? 0 : 1; break;
-    case 'f': value = FloatAsInt(Arg_GetFloat(args, index)); break;
+    case 'f': value = std::bit_cast<int32_t>(Arg_GetFloat(args, index)); break;
     default: value = Arg_GetInt32(args, index); break;
   }
   if (s.kind == 'a' && (value < 1 || value > 16)) {
@@ -271,7 +262,7 @@ RENDER_GETTER(AlphaTestFunc, 11, false, "gpu_get_alphatestfunc() - shouldn't tak
 
 VANTOR_BUILTIN(F_GPU_Get_Fog) {
   RealArray(result, {RS::GetRenderState(13) != 0 ? 1.0 : 0.0, double(uint32_t(RS::GetRenderState(15))),
-                     BitsFloat(RS::GetRenderState(17)), BitsFloat(RS::GetRenderState(18))});
+                     std::bit_cast<float>(RS::GetRenderState(17)), std::bit_cast<float>(RS::GetRenderState(18))});
 }
 
 VANTOR_BUILTIN(F_GPU_Get_BlendMode) {
@@ -316,7 +307,7 @@ void GetSampler(SValue& result, int argc, SValue* args, const SSamplerGetter& g,
   switch (g.kind) {
     case 'l': SValue_SetReal(result, v == 1 ? 1 : 0); break;
     case 'z': SValue_SetReal(result, v == 0 ? 1 : 0); break;
-    case 'f': SValue_SetReal(result, BitsFloat(v)); break;
+    case 'f': SValue_SetReal(result, std::bit_cast<float>(v)); break;
     default: SValue_SetReal(result, double(uint32_t(v))); break;
   }
 }
@@ -372,7 +363,7 @@ const SStateKey kSamplerKeys[] = {
     {"maxaniso", 8, false},  {"mipenable", 9, false},
 };
 
-double StateValue(int32_t v, bool isFloat) { return isFloat ? double(BitsFloat(v)) : double(uint32_t(v)); }
+double StateValue(int32_t v, bool isFloat) { return isFloat ? double(std::bit_cast<float>(v)) : double(uint32_t(v)); }
 
 VANTOR_BUILTIN(F_GPU_Get_State) {
   SValue_SetReal(result, -1);
@@ -393,7 +384,7 @@ VANTOR_BUILTIN(F_GPU_Get_State) {
 }
 
 int32_t EntryValue(SValue& value, bool isFloat) {
-  return isFloat ? FloatAsInt(Arg_GetFloat(&value, 0)) : Arg_GetInt32(&value, 0);
+  return isFloat ? std::bit_cast<int32_t>(Arg_GetFloat(&value, 0)) : Arg_GetInt32(&value, 0);
 }
 
 VANTOR_BUILTIN(F_GPU_Set_State) {

@@ -17,8 +17,6 @@
 
 namespace {
 
-void Fatal(const char* text) { Error_ShowRuntime(text, true); }
-
 void SetRealArray(SValue& result, const float* values, int32_t count) {
   Array_Create(result, count, SValue{});
   for (int32_t i = 0; i < count; ++i) SValue_SetReal(result.pRefArray->rows[0].items[i], double(values[i]));
@@ -43,7 +41,7 @@ void ReadMatrixArg(const SValue& v, float* out, int32_t n = 16) {
 VANTOR_BUILTIN(F_Matrix_Get) {
   const int32_t kind = Arg_GetInt32(args, 0);
   if (kind < 0 || kind > 2) {
-    Fatal("Illegal matrix type");
+    Error_ShowRuntime("Illegal matrix type", true);
     return;
   }
   float m[16];
@@ -54,11 +52,11 @@ VANTOR_BUILTIN(F_Matrix_Get) {
 VANTOR_BUILTIN_ARGS(F_Matrix_Set, 2) {
   const int32_t kind = Arg_GetInt32(args, 0);
   if (kind < 0 || kind > 2) {
-    Fatal("Illegal matrix type");
+    Error_ShowRuntime("Illegal matrix type", true);
     return;
   }
   if (RowLength(args[1]) != 16) {
-    Fatal("Illegal matrix");
+    Error_ShowRuntime("Illegal matrix", true);
     return;
   }
   float m[16];
@@ -75,7 +73,7 @@ VANTOR_BUILTIN(F_Matrix_Build_Identity) {
 
 VANTOR_BUILTIN(F_Matrix_Build) {
   if (argc != 9) {
-    Fatal("Illegal argument count or type");
+    Error_ShowRuntime("Illegal argument count or type", true);
     return;
   }
   float a[9];
@@ -102,7 +100,7 @@ VANTOR_BUILTIN_ARGS(F_Matrix_Build_Projection_Ortho, 4) {
 VANTOR_BUILTIN_ARGS(F_Matrix_Build_Projection_Perspective, 4) {
   const float w = Arg_GetFloat(args, 0), h = Arg_GetFloat(args, 1);
   if (w == 0 || h == 0) {
-    Fatal("matrix_build_projection_perspective() - can't have width or height of zero");
+    Error_ShowRuntime("matrix_build_projection_perspective() - can't have width or height of zero", true);
     return;
   }
   float m[16];
@@ -113,7 +111,7 @@ VANTOR_BUILTIN_ARGS(F_Matrix_Build_Projection_Perspective, 4) {
 VANTOR_BUILTIN_ARGS(F_Matrix_Build_Projection_Perspective_Fov, 4) {
   const float fov = Arg_GetFloat(args, 0), aspect = Arg_GetFloat(args, 1);
   if (fov == 0 || aspect == 0) {
-    Fatal("matrix_build_projection_perspective_fov() - can't have fov or aspect of zero");
+    Error_ShowRuntime("matrix_build_projection_perspective_fov() - can't have fov or aspect of zero", true);
     return;
   }
   float m[16];
@@ -143,7 +141,7 @@ VANTOR_BUILTIN(F_Matrix_Multiply) {
 
 VANTOR_BUILTIN_ARGS(F_Matrix_Transform_Vertex, 4) {
   if (!HoldsArray(args[0])) {
-    Fatal("Illegal argument type");
+    Error_ShowRuntime("Illegal argument type", true);
     return;
   }
   // Elements past a short row are read as 0.
@@ -172,7 +170,7 @@ VANTOR_BUILTIN_ARGS(F_Frustum_Test_Sphere, 4) {
 
 VANTOR_BUILTIN(F_Matrix_Stack_Push) {
   if (!MatrixStack_Raise()) {
-    Fatal("matrix_stack_push() - stack is full");
+    Error_ShowRuntime("matrix_stack_push() - stack is full", true);
     return;
   }
   float* top = MatrixStack_Top();
@@ -186,7 +184,7 @@ VANTOR_BUILTIN(F_Matrix_Stack_Push) {
     return;
   }
   if (RowLength(args[0]) != 16) {
-    Fatal("matrix_stack_multiply() - matrix not valid");
+    Error_ShowRuntime("matrix_stack_multiply() - matrix not valid", true);
     return;
   }
   float given[16];
@@ -202,7 +200,7 @@ VANTOR_BUILTIN(F_Matrix_Stack_Set) {
     return;
   }
   if (RowLength(args[0]) != 16) {
-    Fatal("matrix_stack_set() - Illegal matrix");
+    Error_ShowRuntime("matrix_stack_set() - Illegal matrix", true);
     return;
   }
   ReadMatrixArg(args[0], MatrixStack_Top());

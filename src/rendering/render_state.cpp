@@ -1,5 +1,6 @@
 #include "rendering/render_state.h"
 
+#include <bit>
 #include <cstring>
 #include <new>
 
@@ -17,23 +18,11 @@ namespace {
 
 constexpr int32_t kSamplerCount = kTextureStages * SS_COUNT;
 
-uint32_t FloatAsWord(float f) {
-  uint32_t bits;
-  std::memcpy(&bits, &f, 4);
-  return bits;
-}
-
-float BitsAsFloat(int32_t bits) {
-  float f;
-  std::memcpy(&f, &bits, 4);
-  return f;
-}
-
 const int32_t kRenderDefaults[RS_COUNT] = {
-    0, 0, 3, 2, 1, 0, 5, 6, 0, 4, 0, 5, 1, 0, 0, 0, 1, int32_t(FloatAsWord(0.0f)), int32_t(FloatAsWord(1.0f)), 0,
+    0, 0, 3, 2, 1, 0, 5, 6, 0, 4, 0, 5, 1, 0, 0, 0, 1, std::bit_cast<int32_t>(0.0f), std::bit_cast<int32_t>(1.0f), 0,
     0, 0, 0, 3, 15, 0, 1, 1, 1, 8, 0, -1, -1, 0, 5, 6};
-const int32_t kSamplerDefaults[SS_COUNT] = {1, 1, 0, 0, 1, int32_t(FloatAsWord(0.0f)), int32_t(FloatAsWord(16.0f)),
-                                            int32_t(FloatAsWord(0.0f)), 16, 2};
+const int32_t kSamplerDefaults[SS_COUNT] = {1, 1, 0, 0, 1, std::bit_cast<int32_t>(0.0f), std::bit_cast<int32_t>(16.0f),
+                                            std::bit_cast<int32_t>(0.0f), 16, 2};
 
 struct SStackEntry {
   int32_t render[RS_COUNT];
@@ -141,8 +130,8 @@ int32_t CRenderStateManager::GetSamplerState(int32_t stage, int32_t id) {
   return Tracked.requestedSampler[stage * SS_COUNT + id];
 }
 
-void CRenderStateManager::SetRenderStateFloat(int32_t id, float value) { SetRenderState(id, int32_t(FloatAsWord(value))); }
-float CRenderStateManager::GetRenderStateFloat(int32_t id) { return BitsAsFloat(GetRenderState(id)); }
+void CRenderStateManager::SetRenderStateFloat(int32_t id, float value) { SetRenderState(id, std::bit_cast<int32_t>(value)); }
+float CRenderStateManager::GetRenderStateFloat(int32_t id) { return std::bit_cast<float>(GetRenderState(id)); }
 
 void CRenderStateManager::SaveState() {
   if (Tracked.depth >= kStateStackSize) {
@@ -221,8 +210,8 @@ void RenderState_ApplyGL(int32_t id, int32_t value) {
       RenderShadow.fogColour[2] = float((value >> 16) & 0xFF) / 255;
       RenderShadow.fogColour[3] = 1.0f;
       break;
-    case RS_FOGSTART: RenderShadow.fogStart = BitsAsFloat(value); break;
-    case RS_FOGEND: RenderShadow.fogEnd = BitsAsFloat(value); break;
+    case RS_FOGSTART: RenderShadow.fogStart = std::bit_cast<float>(value); break;
+    case RS_FOGEND: RenderShadow.fogEnd = std::bit_cast<float>(value); break;
     case RS_LIGHTING: RenderShadow.lighting = value != 0; break;
     default: break;
   }

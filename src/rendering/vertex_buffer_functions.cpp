@@ -21,8 +21,6 @@
 
 namespace {
 
-void ShowFatal(const char* text) { Error_ShowRuntime(text, true); }
-
 // The element writers: usage (0 any) and type, and the bytes to store.
 struct SElementBytes {
   uint8_t bytes[16];
@@ -86,25 +84,27 @@ void WriteChecked(int32_t kind, SValue& result, int argc, SValue* args) {
   SValue_SetReal(result, 0);
   const SWriter& w = kWriters[kind];
   if (argc != w.argc) {
-    ShowFatal("VERTEX BUILDER: Illegal argument count");
+    Error_ShowRuntime("VERTEX BUILDER: Illegal argument count", true);
     return;
   }
   SVertexBuffer* vb = VertexBuffer_Get(Arg_GetInt32(args, 0));
   if (!vb || vb->frozen) {
-    ShowFatal("VERTEX BUILDER: Illegal vertex buffer specified.");
+    Error_ShowRuntime("VERTEX BUILDER: Illegal vertex buffer specified.", true);
     return;
   }
   if (vb->buildingFormat == -1) {
-    ShowFatal("VERTEX BUILDER: Must use vertex_begin() before writing to buffer");
+    Error_ShowRuntime("VERTEX BUILDER: Must use vertex_begin() before writing to buffer", true);
     return;
   }
   uint8_t* place = nullptr;
   switch (VertexBuffer_Element(vb, w.usage, w.type, place)) {
-    case VE_NO_FORMAT: ShowFatal("VERTEX BUILDER: vertex format invalid\n\n"); return;
+    case VE_NO_FORMAT: Error_ShowRuntime("VERTEX BUILDER: vertex format invalid\n\n", true); return;
     case VE_ALREADY_WRITTEN:
-      ShowFatal("VERTEX BUILDER: element already written, must write the whole vertex first\n\n");
+      Error_ShowRuntime("VERTEX BUILDER: element already written, must write the whole vertex first\n\n", true);
       return;
-    case VE_NOT_IN_FORMAT: ShowFatal("VERTEX BUILDER: Vertex format does not contain selected type.\n\n"); return;
+    case VE_NOT_IN_FORMAT:
+      Error_ShowRuntime("VERTEX BUILDER: Vertex format does not contain selected type.\n\n", true);
+      return;
     case VE_OK: break;
   }
   const SElementBytes e = ElementBytesOf(kind, args);
@@ -156,7 +156,7 @@ STexture* TextureArgAt(SValue* args, int index) {
 void Submit(SValue& result, int argc, SValue* args, bool checked) {
   SValue_SetReal(result, -1);
   if (checked && argc != 3) {
-    ShowFatal("vertex_submit: Illegal argument count");
+    Error_ShowRuntime("vertex_submit: Illegal argument count", true);
     return;
   }
   if (argc < 3) return;
@@ -164,14 +164,15 @@ void Submit(SValue& result, int argc, SValue* args, bool checked) {
   const int32_t type = Arg_GetInt32(args, 1);
   const bool valid = vb && vb->contentsFormat != -1 && type >= 1 && type <= (vb->frozen ? 5 : 6);
   if (checked && !valid) {
-    ShowFatal(!vb ? "vertex_submit: Illegal vertex buffer specified."
-                  : vb->contentsFormat == -1 ? "vertex_submit: Must finish with vertex_end() before submitting."
-                                             : "vertex_submit: Primitive type error.");
+    const char* what = !vb ? "vertex_submit: Illegal vertex buffer specified."
+                       : vb->contentsFormat == -1 ? "vertex_submit: Must finish with vertex_end() before submitting."
+                                                  : "vertex_submit: Primitive type error.";
+    Error_ShowRuntime(what, true);
     return;
   }
   if (!valid) return;
   if (!VertexBuffer_Submit(vb, type, TextureArgAt(args, 2)) && checked)
-    ShowFatal("vertex_submit: vertex format invalid");
+    Error_ShowRuntime("vertex_submit: vertex format invalid", true);
 }
 
 VANTOR_BUILTIN(F_VERTEX_Submit) { Submit(result, argc, args, true); }
@@ -180,16 +181,16 @@ VANTOR_BUILTIN(F_VERTEX_Submit_Release) { Submit(result, argc, args, false); }
 VANTOR_BUILTIN(F_VERTEX_Freeze) {
   SValue_SetReal(result, -1);
   if (argc != 1) {
-    ShowFatal("vertex_freeze: Illegal argument count");
+    Error_ShowRuntime("vertex_freeze: Illegal argument count", true);
     return;
   }
   SVertexBuffer* vb = VertexBuffer_Get(Arg_GetInt32(args, 0));
   if (!vb || vb->frozen) {
-    ShowFatal("vertex_freeze: Illegal vertex buffer specified.");
+    Error_ShowRuntime("vertex_freeze: Illegal vertex buffer specified.", true);
     return;
   }
   if (vb->buildingFormat != -1) {
-    ShowFatal("vertex_freeze: must end the vertex builder first");
+    Error_ShowRuntime("vertex_freeze: must end the vertex builder first", true);
     return;
   }
   VertexBuffer_Freeze(vb);
@@ -204,7 +205,7 @@ VANTOR_BUILTIN(F_VERTEX_Freeze_Release) {
 VANTOR_BUILTIN(F_VERTEX_Create_Buffer) {
   SValue_SetReal(result, -1);
   if (argc != 0) {
-    ShowFatal("vertex_create_buffer: Illegal argument count");
+    Error_ShowRuntime("vertex_create_buffer: Illegal argument count", true);
     return;
   }
   SValue_SetReal(result, VertexBuffer_Create(32768));
@@ -219,10 +220,11 @@ VANTOR_BUILTIN(F_VERTEX_Create_Buffer_Ext) {
 VANTOR_BUILTIN(F_VERTEX_Delete_Buffer) {
   SValue_SetReal(result, -1);
   if (argc != 1) {
-    ShowFatal("vertex_delete_buffer: Illegal argument count");
+    Error_ShowRuntime("vertex_delete_buffer: Illegal argument count", true);
     return;
   }
-  if (!VertexBuffer_Delete(Arg_GetInt32(args, 0))) ShowFatal("vertex_delete_buffer: Invalid vertex buffer specified");
+  if (!VertexBuffer_Delete(Arg_GetInt32(args, 0)))
+    Error_ShowRuntime("vertex_delete_buffer: Invalid vertex buffer specified", true);
 }
 
 VANTOR_BUILTIN(F_VERTEX_Begin) {
@@ -257,12 +259,12 @@ VANTOR_BUILTIN(F_VERTEX_End) {
 VANTOR_BUILTIN(F_VERTEX_Get_Number) {
   SValue_SetReal(result, 0);
   if (argc != 1) {
-    ShowFatal("vertex_get_number: Illegal argument count");
+    Error_ShowRuntime("vertex_get_number: Illegal argument count", true);
     return;
   }
   const SVertexBuffer* vb = VertexBuffer_Get(Arg_GetInt32(args, 0));
   if (!vb) {
-    ShowFatal("vertex_get_number: specified vertex buffer doesn't exists");
+    Error_ShowRuntime("vertex_get_number: specified vertex buffer doesn't exists", true);
     return;
   }
   SValue_SetReal(result, vb->vertexCount);
@@ -284,7 +286,7 @@ void FromBuffer(SValue& result, int argc, SValue* args, bool ext) {
   char message[160];
   auto fail = [&](const char* what) {
     std::snprintf(message, sizeof message, "%s: %s", name, what);
-    ShowFatal(message);
+    Error_ShowRuntime(message, true);
   };
   if (argc != (ext ? 4 : 2)) {
     fail("Illegal argument count");

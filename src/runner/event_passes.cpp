@@ -25,10 +25,6 @@
 
 namespace {
 
-int64_t TakeStamp() { return Event_Pass_Counter++; }
-
-bool Eligible(const CGameInstance* i, int64_t stamp) { return Instance_Eligible(i, stamp); }
-
 // Instances a walk of an object's list asks the cache for ahead of its visit.
 constexpr int32_t kPrefetchAhead = 8;
 
@@ -78,7 +74,7 @@ void ForEachListed(int32_t type, int32_t subtype, int64_t stamp, F&& visit) {
         looking = near != nullptr;
       }
       CGameInstance* nextItem = next ? next->item : nullptr;
-      if (Eligible(i, stamp)) visit(i, objectIndex);
+      if (Instance_Eligible(i, stamp)) visit(i, objectIndex);
       if (Object_EventGeneration != generation) {
         generation = Object_EventGeneration;
         if (Object_Get(objectIndex) != object) break;  // deleted with its list
@@ -203,7 +199,7 @@ void DestroyAsyncMap() {
 
 void HandleStep(int32_t subtype) {
   CProfileScope profile(PROFILE_MARKER, PROFILE_HANDLE_STEP);
-  const int64_t stamp = TakeStamp();
+  const int64_t stamp = Instance_TakePassStamp();
   SFoundEvent found;
   ForEachListed(EVENT_STEP, subtype, stamp, [&](CGameInstance* i, int32_t objectIndex) {
     // The event is looked up once per object type of the list (again when a
@@ -219,7 +215,7 @@ void HandleStep(int32_t subtype) {
 
 void HandleAlarm() {
   CProfileScope profile(PROFILE_MARKER, PROFILE_HANDLE_ALARM);
-  const int64_t stamp = TakeStamp();
+  const int64_t stamp = Instance_TakePassStamp();
   for (int32_t alarm = 0; alarm < INSTANCE_ALARM_COUNT; ++alarm) {
     ForEachListed(EVENT_ALARM, alarm, stamp, [&](CGameInstance* i, int32_t) {
       int32_t value = i->GetAlarm(alarm);
@@ -232,10 +228,10 @@ void HandleAlarm() {
 
 void HandleTimelines() {
   if (!Run_Room) return;
-  const int64_t stamp = TakeStamp();
+  const int64_t stamp = Instance_TakePassStamp();
   for (CGameInstance* i = Run_Room->m_pFirstActive; i;) {
     CGameInstance* next = i->m_pNext;
-    if (Eligible(i, stamp) && i->m_timelineRunning) TimeLine_RunInstance(i);
+    if (Instance_Eligible(i, stamp) && i->m_timelineRunning) TimeLine_RunInstance(i);
     i = next;
   }
 }
@@ -245,7 +241,7 @@ bool HandleInstanceMovement(bool pathsActive) {
   if (!Run_Room) return false;
   // Rooms with a physics world step it instead, and it moves their instances.
   if (PhysicsModule_StepRoom(pathsActive)) return true;
-  const int64_t stamp = TakeStamp();
+  const int64_t stamp = Instance_TakePassStamp();
   // While no instance anywhere has a speed, friction, gravity or a path, the
   // walk would move none.
   if (Instance_MotionCount == 0) return false;
@@ -265,7 +261,7 @@ void HandleOther() {
   CProfileScope profile(PROFILE_MARKER, PROFILE_HANDLE_OTHER);
   CGameRoom* room = Run_Room;
   if (!room) return;
-  int64_t stamp = TakeStamp();
+  int64_t stamp = Instance_TakePassStamp();
   ForEachListed(EVENT_OTHER, 0, stamp, [&](CGameInstance* i, int32_t) {
     bool inside;
     if (HasShape(i)) {
@@ -281,7 +277,7 @@ void HandleOther() {
     if (!i->m_outsideRoom) Instance_PerformEvent(i, i, EVENT_OTHER, 0);
     i->m_outsideRoom = 1;
   });
-  stamp = TakeStamp();
+  stamp = Instance_TakePassStamp();
   ForEachListed(EVENT_OTHER, 1, stamp, [&](CGameInstance* i, int32_t) {
     bool within;
     if (HasShape(i)) {
@@ -296,14 +292,14 @@ void HandleOther() {
   if (room->m_viewsEnabled)
     for (int32_t v = 0; v < ROOM_SLOT_COUNT; ++v)
       if (room->m_views[v].visible) ComputeView(room->m_views[v], views[v]);
-  stamp = TakeStamp();
+  stamp = Instance_TakePassStamp();
   for (int32_t v = 0; v < ROOM_SLOT_COUNT; ++v) {
     if (!views[v].present) continue;
     ForEachListed(EVENT_OTHER, 40 + v, stamp, [&](CGameInstance* i, int32_t) {
       if (OutsideView(i, views[v])) Instance_PerformEvent(i, i, EVENT_OTHER, 40 + v);
     });
   }
-  stamp = TakeStamp();
+  stamp = Instance_TakePassStamp();
   for (int32_t v = 0; v < ROOM_SLOT_COUNT; ++v) {
     if (!views[v].present) continue;
     ForEachListed(EVENT_OTHER, 50 + v, stamp, [&](CGameInstance* i, int32_t) {
@@ -315,14 +311,14 @@ void HandleOther() {
 void PerformAsyncEvent(int32_t subtype) {
   const int32_t bit = subtype - 60;
   if (bit < 0 || bit > 15 || ((0xFE9Fu >> bit) & 1u) == 0) return;
-  const int64_t stamp = TakeStamp();
+  const int64_t stamp = Instance_TakePassStamp();
   ForEachListed(EVENT_OTHER, subtype, stamp, [&](CGameInstance* i, int32_t objectIndex) {
     PerformEventAlways(i, i, objectIndex, EVENT_OTHER, subtype);
   });
 }
 
 void PerformNetworkingEvent(bool always) {
-  const int64_t stamp = TakeStamp();
+  const int64_t stamp = Instance_TakePassStamp();
   ForEachListed(EVENT_OTHER, 68, stamp, [&](CGameInstance* i, int32_t objectIndex) {
     if (always)
       PerformEventAlways(i, i, objectIndex, EVENT_OTHER, 68);

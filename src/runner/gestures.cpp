@@ -89,14 +89,14 @@ void UpdateTracks(int64_t now) {
 void DispatchQueued() {
   std::vector<SGestureEvent>& queue = PendingEvents();
   for (size_t k = 0; k < queue.size(); ++k) {
-    const int64_t stamp = Input_TakeStamp();
+    const int64_t stamp = Instance_TakePassStamp();
     const int32_t kind = queue[k].kind;
     Event_DataMap = queue[k].map;
     const std::vector<int32_t> targets = queue[k].targets;
     for (int32_t id : targets) {
       if (id < 0) continue;
       CGameInstance* i = Instance_Find(id);
-      if (!i || !Input_Eligible(i, stamp)) continue;
+      if (!i || !Instance_Eligible(i, stamp)) continue;
       if (i->m_pObject && i->m_pObject->HasEvent(EVENT_GESTURE, kind)) Instance_PerformEvent(i, i, EVENT_GESTURE, kind);
     }
     const int32_t global = GESTURE_GLOBAL + kind;
@@ -105,7 +105,7 @@ void DispatchQueued() {
       if (!object) continue;
       for (auto* node = object->m_Instances.head; node;) {
         auto* next = node->next;
-        if (Input_Eligible(node->item, stamp)) Instance_PerformEvent(node->item, node->item, EVENT_GESTURE, global);
+        if (Instance_Eligible(node->item, stamp)) Instance_PerformEvent(node->item, node->item, EVENT_GESTURE, global);
         node = next;
       }
     }
@@ -339,7 +339,7 @@ CGestureRecognizer::CGestureRecognizer(int32_t kind, int64_t now)
 void CGestureRecognizer::CollectTargets(float rawX, float rawY, int32_t subtype, bool accumulate) {
   int32_t x = 0, y = 0;
   Window_MouseToRoom(int32_t(rawX), int32_t(rawY), &x, &y);
-  const int64_t stamp = Input_TakeStamp();
+  const int64_t stamp = Instance_TakePassStamp();
   if (!accumulate) m_targets.clear();
   const size_t held = m_targets.size();
   if (subtype < 0 || subtype > 255) return;
@@ -348,7 +348,7 @@ void CGestureRecognizer::CollectTargets(float rawX, float rawY, int32_t subtype,
     if (!object) continue;
     for (auto* node = object->m_Instances.head; node; node = node->next) {
       CGameInstance* i = node->item;
-      if (!Input_Eligible(i, stamp) || !i->CollisionPoint(true, float(x), float(y))) continue;
+      if (!Instance_Eligible(i, stamp) || !i->CollisionPoint(true, float(x), float(y))) continue;
       if (accumulate && std::find(m_targets.begin(), m_targets.begin() + std::ptrdiff_t(held), i->m_id) !=
                             m_targets.begin() + std::ptrdiff_t(held))
         continue;

@@ -12,11 +12,6 @@
 
 namespace {
 
-const char* TextArgument(const SValue* args, int index) {
-  const char* text = Arg_GetString(args, index);
-  return text ? text : "";
-}
-
 VANTOR_BUILTIN_ARGS(F_HighscoreShow, 1) {
   Arg_GetInt32(args, 0);
   HighScore_Show();
@@ -29,7 +24,7 @@ VANTOR_BUILTIN_ARGS(F_HighscoreShowExt, 7) {
   style.border = Arg_GetBool(args, 2);
   style.newColour = Arg_GetInt32(args, 3);
   style.otherColour = Arg_GetInt32(args, 4);
-  HighScore_Captions().font = TextArgument(args, 5);
+  HighScore_Captions().font = Arg_GetStringOrEmpty(args, 5);
   style.fontSize = Arg_GetInt32(args, 6);
   HighScore_Show();
   IO_Clear();
@@ -37,14 +32,14 @@ VANTOR_BUILTIN_ARGS(F_HighscoreShowExt, 7) {
 VANTOR_BUILTIN_ARGS(F_HighscoreSetBackground, 1) { HighScore_Style().background = Arg_GetInt32(args, 0); }
 VANTOR_BUILTIN_ARGS(F_HighscoreSetBorder, 1) { HighScore_Style().border = Arg_GetBool(args, 0); }
 VANTOR_BUILTIN_ARGS(F_HighscoreSetFont, 3) {
-  HighScore_Captions().font = TextArgument(args, 0);
+  HighScore_Captions().font = Arg_GetStringOrEmpty(args, 0);
   HighScore_Style().fontSize = Arg_GetInt32(args, 1);
 }
 VANTOR_BUILTIN_ARGS(F_HighscoreSetStrings, 3) {
   SHighScoreCaptions& captions = HighScore_Captions();
-  captions.title = TextArgument(args, 0);
-  captions.nobody = TextArgument(args, 1);
-  captions.closeHint = TextArgument(args, 2);
+  captions.title = Arg_GetStringOrEmpty(args, 0);
+  captions.nobody = Arg_GetStringOrEmpty(args, 1);
+  captions.closeHint = Arg_GetStringOrEmpty(args, 2);
 }
 VANTOR_BUILTIN_ARGS(F_HighscoreSetColors, 3) {
   SHighScoreStyle& style = HighScore_Style();
@@ -54,7 +49,7 @@ VANTOR_BUILTIN_ARGS(F_HighscoreSetColors, 3) {
 }
 VANTOR_BUILTIN(F_HighscoreClear) { HighScore_Clear(); }
 VANTOR_BUILTIN_ARGS(F_HighscoreAdd, 2) {
-  const char* name = TextArgument(args, 0);
+  const char* name = Arg_GetStringOrEmpty(args, 0);
   HighScore_Add(name, Arg_GetInt32(args, 1));
 }
 VANTOR_BUILTIN(F_HighscoreAddCurrent) {

@@ -37,9 +37,9 @@ void ForEachOfList(int32_t type, int32_t subtype, Filter&& filter, Visit&& visit
 }
 
 void PerformListed(int32_t type, int32_t subtype) {
-  const int64_t stamp = Input_TakeStamp();
+  const int64_t stamp = Instance_TakePassStamp();
   ForEachOfList(
-      type, subtype, [&](CGameInstance* i) { return Input_Eligible(i, stamp); },
+      type, subtype, [&](CGameInstance* i) { return Instance_Eligible(i, stamp); },
       [&](CGameInstance* i) { Instance_PerformEvent(i, i, type, subtype); });
 }
 
@@ -61,24 +61,20 @@ void HeldBlock() {
 
 }  // namespace
 
-int64_t Input_TakeStamp() { return Event_Pass_Counter++; }
-
-bool Input_Eligible(const CGameInstance* i, int64_t stamp) { return Instance_Eligible(i, stamp); }
-
 void Run_KeyboardEvent(int32_t subtype) { PerformListed(EVENT_KEYBOARD, subtype); }
 void Run_KeyPressEvent(int32_t subtype) { PerformListed(EVENT_KEYPRESS, subtype); }
 void Run_KeyReleaseEvent(int32_t subtype) { PerformListed(EVENT_KEYRELEASE, subtype); }
 void Run_MouseEvent(int32_t subtype) { PerformListed(EVENT_MOUSE, subtype); }
 
 void Run_MouseInstanceEvent(int32_t subtype) {
-  const int64_t stamp = Input_TakeStamp();
+  const int64_t stamp = Instance_TakePassStamp();
   ForEachOfList(
-      EVENT_MOUSE, subtype, [&](CGameInstance* i) { return Input_Eligible(i, stamp) && UnderMouse(i); },
+      EVENT_MOUSE, subtype, [&](CGameInstance* i) { return Instance_Eligible(i, stamp) && UnderMouse(i); },
       [&](CGameInstance* i) { Instance_PerformEvent(i, i, EVENT_MOUSE, subtype); });
 }
 
 void Run_MouseEnterLeave() {
-  const int64_t s1 = Input_TakeStamp();
+  const int64_t s1 = Instance_TakePassStamp();
   auto update = [&](CGameInstance* i) {
     // The stamp marks the instance done, so a type in both lists updates once.
     Instance_SetCreationStamp(i, s1);
@@ -89,13 +85,14 @@ void Run_MouseEnterLeave() {
   auto fresh = [&](CGameInstance* i) { return !i->m_marked && !i->m_deactivated && i->m_creationStamp < s1; };
   ForEachOfList(EVENT_MOUSE, MOUSE_ENTER, fresh, update);
   ForEachOfList(EVENT_MOUSE, MOUSE_LEAVE, fresh, update);
-  const int64_t s2 = Input_TakeStamp();
+  const int64_t s2 = Instance_TakePassStamp();
   ForEachOfList(
-      EVENT_MOUSE, MOUSE_ENTER, [&](CGameInstance* i) { return Input_Eligible(i, s2) && (i->m_mouseOver & 5) == 5; },
+      EVENT_MOUSE, MOUSE_ENTER, [&](CGameInstance* i) { return Instance_Eligible(i, s2) && (i->m_mouseOver & 5) == 5; },
       [&](CGameInstance* i) { Instance_PerformEvent(i, i, EVENT_MOUSE, MOUSE_ENTER); });
-  const int64_t s3 = Input_TakeStamp();
+  const int64_t s3 = Instance_TakePassStamp();
   ForEachOfList(
-      EVENT_MOUSE, MOUSE_LEAVE, [&](CGameInstance* i) { return Input_Eligible(i, s3) && (i->m_mouseOver & 10) == 10; },
+      EVENT_MOUSE, MOUSE_LEAVE,
+      [&](CGameInstance* i) { return Instance_Eligible(i, s3) && (i->m_mouseOver & 10) == 10; },
       [&](CGameInstance* i) { Instance_PerformEvent(i, i, EVENT_MOUSE, MOUSE_LEAVE); });
 }
 

@@ -33,8 +33,3 @@ void Run_MouseEnterLeave();
 
 // The visible flag of the window (window_get_visible); nothing clears it here.
 extern bool Window_Visible;
-
-// Shared by the input passes: takes a stamp of the event pass counter.
-int64_t Input_TakeStamp();
-// Not destroyed, not deactivated, made no later than the stamp.
-bool Input_Eligible(const CGameInstance* instance, int64_t stamp);

@@ -11,6 +11,7 @@
 #include "foundation/memory.h"
 #include "foundation/run_globals.h"
 #include "foundation/save_file_replace.h"
+#include "foundation/value_helpers.h"
 #include "interpreter/builtin_variables.h"
 #include "interpreter/saved_globals.h"
 #include "library/buffer.h"
@@ -72,10 +73,6 @@ struct SStagedGame {
 
 void PostDebugEvent(const char* text) {
   if (Run_Version2 && !Game_DebuggerDisabled) Debug_PostEvent(1, text);
-}
-
-const char* CaptionText(const SRefString* caption) {
-  return caption && caption->m_pString ? caption->m_pString : "";
 }
 
 // A new string record holding the text.
@@ -227,13 +224,13 @@ void Run_WriteSavedGame(IBuffer* b) {
   Saved_WriteS32(b, Run_GameScore);
   Saved_WriteFlag(b, Run_ShowScore);
   Saved_WriteFlag(b, Run_ShowScoreSet);
-  Saved_WriteText(b, CaptionText(Run_CaptionScore));
+  Saved_WriteText(b, SRefString_Text(Run_CaptionScore));
   Saved_WriteS32(b, Run_GameLives);
   Saved_WriteFlag(b, Run_ShowLives);
-  Saved_WriteText(b, CaptionText(Run_CaptionLives));
+  Saved_WriteText(b, SRefString_Text(Run_CaptionLives));
   Saved_WriteF64(b, Run_GameHealth);
   Saved_WriteFlag(b, Run_ShowHealth);
-  Saved_WriteText(b, CaptionText(Run_CaptionHealth));
+  Saved_WriteText(b, SRefString_Text(Run_CaptionHealth));
   Saved_WriteS32(b, Run_CursorSprite);
   Saved_WriteS32(b, Run_CursorImage);
   Saved_WriteFlag(b, Run_DrawEnabled);

@@ -10,6 +10,7 @@
 #include "foundation/run_globals.h"
 #include "world/events.h"
 #include "world/instance.h"
+#include "world/instance_commands.h"
 #include "world/object_types.h"
 #include "world/room.h"
 
@@ -69,12 +70,6 @@ bool Action_MoveDirections(CGameInstance* instance, const char* directions, floa
 
 namespace {
 
-bool ObjectExists(int32_t object) {
-  if (Object_Exists(object)) return true;
-  Error_ShowRuntime(("Creating instance for non-existing object: " + std::to_string(object)).c_str(), false);
-  return false;
-}
-
 CGameInstance* Create(CGameInstance* self, int32_t object, float x, float y, const float* motion) {
   CGameRoom* room = Room_Running();
   if (!room) return nullptr;
@@ -94,13 +89,13 @@ CGameInstance* Create(CGameInstance* self, int32_t object, float x, float y, con
 }  // namespace
 
 CGameInstance* Action_CreateObject(CGameInstance* self, int32_t object, float x, float y) {
-  if (!ObjectExists(object)) return nullptr;
+  if (!Command_CreatableObject(object)) return nullptr;
   return Create(self, object, x, y, nullptr);
 }
 
 CGameInstance* Action_CreateObjectMotion(CGameInstance* self, int32_t object, float x, float y, float speed,
                                          float direction) {
-  if (!ObjectExists(object)) return nullptr;
+  if (!Command_CreatableObject(object)) return nullptr;
   const float motion[2] = {speed, direction};
   return Create(self, object, x, y, motion);
 }

@@ -103,7 +103,7 @@ void Command_MoveRandom(CGameInstance* instance, int32_t hsnap, int32_t vsnap, i
   CGameRoom* room = Room_Running();
   int32_t lowX = 0, highX = room->m_width, lowY = 0, highY = room->m_height;
   SSpriteFacts facts;
-  const int32_t mask = instance->m_maskIndex >= 0 ? instance->m_maskIndex : instance->m_spriteIndex;
+  const int32_t mask = Instance_MaskSprite(instance);
   if (InstanceSprite_Facts(instance->m_spriteIndex, facts) || InstanceSprite_Facts(mask, facts)) {
     if (instance->m_bboxDirty) Compute_BoundingBox(instance, true);
     const SInstanceBox& b = instance->m_bbox;

@@ -41,17 +41,13 @@ int PairCallback(void* data, void* context) {
 // Whether the mask (else the sprite) of a precise instance animates.
 bool AnimatedPreciseMask(const CGameInstance* instance) {
   if (!instance->m_precise) return false;
-  const int32_t sprite = instance->m_maskIndex >= 0 ? instance->m_maskIndex : instance->m_spriteIndex;
+  const int32_t sprite = Instance_MaskSprite(instance);
   return Sprite_Exists(sprite) && Sprite_Get(sprite)->m_frameCount >= 2;
 }
 
 void MoveBack(CGameInstance* instance) {
   instance->SetPosition(instance->m_xprevious, instance->m_yprevious);
   instance->SetPathPosition(instance->m_pathPositionPrevious);
-}
-
-bool EligibleAt(const CGameInstance* instance, int64_t stamp) {
-  return Instance_Eligible(instance, stamp);
 }
 
 void HandleOverlap(CGameInstance* a, CGameInstance* b) {
@@ -122,11 +118,11 @@ void WalkAllPairs(CGameObject* first, CGameObject* second, int64_t stamp) {
   for (auto* na = first->m_Instances.head; na;) {
     auto* nextA = na->next;
     CGameInstance* a = na->item;
-    if (EligibleAt(a, stamp)) {
+    if (Instance_Eligible(a, stamp)) {
       for (auto* nb = second->m_Instances.head; nb;) {
         auto* nextB = nb->next;
         CGameInstance* b = nb->item;
-        if (EligibleAt(b, stamp) && Collision_Instance(a, b, true)) HandleOverlap(a, b);
+        if (Instance_Eligible(b, stamp) && Collision_Instance(a, b, true)) HandleOverlap(a, b);
         nb = nextB;
       }
     }
@@ -152,7 +148,7 @@ void MeetIndexed(CCollisionPairIndex& index, CGameInstance* a, int64_t stamp) {
     for (size_t k = 0; k < g_met.size() && !again; ++k) {
       const int32_t p = g_met[k];
       CGameInstance* b = index.At(p);
-      if (!b || !EligibleAt(b, stamp) || !Collision_Instance(a, b, true)) continue;
+      if (!b || !Instance_Eligible(b, stamp) || !Collision_Instance(a, b, true)) continue;
       const uint64_t changes = index.Changes();
       HandleOverlap(a, b);
       const SInstanceBox& now = a->m_bbox;
@@ -183,7 +179,7 @@ void WalkIndexed(CGameObject* first, CGameObject* second, int64_t stamp) {
     CGameInstance* a = na->item;
     CGameInstance* nextItem = nextA ? nextA->item : nullptr;
     const uint64_t removals = list.removals;
-    if (EligibleAt(a, stamp)) {
+    if (Instance_Eligible(a, stamp)) {
       if (!built) {
         g_pairIndex.Build(second->m_Instances);
         Collision_RunningPairIndex = &g_pairIndex;
@@ -216,7 +212,7 @@ void Collision_PairListPass() {
     CGameObject* first = Object_Get(pair.first);
     CGameObject* second = Object_Get(pair.second);
     if (!first || !second || first->m_Instances.count == 0) continue;
-    const int64_t stamp = Event_Pass_Counter++;
+    const int64_t stamp = Instance_TakePassStamp();
     // Few of the first type, or few of the second: the walk costs no more
     // than building the index.
     if (first->m_Instances.count >= 4 && second->m_Instances.count >= Collision_PairIndexMinimum)

@@ -422,6 +422,8 @@ void Instance_Delete(CGameInstance* instance);
 // Each dispatch pass takes the value and increments it; instances created
 // later (greater stamp) do not get that pass's event.
 extern int64_t Event_Pass_Counter;
+// A pass's stamp: the counter's value, which the pass takes.
+inline int64_t Instance_TakePassStamp() { return Event_Pass_Counter++; }
 // The greatest value ever stored in an instance's creation stamp: while it is
 // not above a pass's stamp, no instance's stamp is, and the pass need not
 // read them. Every store of a creation stamp goes through
@@ -430,6 +432,10 @@ extern int64_t Instance_NewestStamp;
 inline void Instance_SetCreationStamp(CGameInstance* instance, int64_t stamp) {
   instance->m_creationStamp = stamp;
   if (stamp > Instance_NewestStamp) Instance_NewestStamp = stamp;
+}
+// The sprite whose mask the instance collides with: its mask sprite, else its sprite.
+inline int32_t Instance_MaskSprite(const CGameInstance* i) {
+  return i->m_maskIndex >= 0 ? i->m_maskIndex : i->m_spriteIndex;
 }
 // Whether an instance takes part in a pass of this stamp: not marked for
 // destruction, not deactivated, made before the pass began.

@@ -17,13 +17,9 @@ bool Truncating() { return Game_Options.collisionTree && !Game_Options.bboxRound
 
 int32_t Conv(double v) { return Truncating() ? static_cast<int32_t>(std::trunc(v)) : Instance_Near(v); }
 
-int32_t MaskSpriteIndex(const CGameInstance* instance) {
-  return instance->m_maskIndex >= 0 ? instance->m_maskIndex : instance->m_spriteIndex;
-}
-
 // The mask sprite with at least one frame.
 bool MaskWithFrames(const CGameInstance* instance, SSpriteFacts& facts) {
-  return InstanceSprite_Facts(MaskSpriteIndex(instance), facts) && facts.frames > 0;
+  return InstanceSprite_Facts(Instance_MaskSprite(instance), facts) && facts.frames > 0;
 }
 
 int32_t FrameOf(const CGameInstance* instance) { return static_cast<int32_t>(instance->m_imageIndex); }
@@ -47,7 +43,7 @@ void Compute_BoundingBox(CGameInstance* instance, bool updateTree) {
   SInstanceBox& box = instance->m_bbox;
   SSpriteFacts facts;
   const float x = instance->m_x, y = instance->m_y;
-  if (!InstanceSprite_Facts(MaskSpriteIndex(instance), facts)) {
+  if (!InstanceSprite_Facts(Instance_MaskSprite(instance), facts)) {
     box.left = box.right = static_cast<int32_t>(std::trunc(x));
     box.top = box.bottom = static_cast<int32_t>(std::trunc(y));
     instance->m_precise = 0;
@@ -101,7 +97,7 @@ bool CGameInstance::CollisionPoint(bool precise, float px, float py) {
     if (found) return hit;
   }
   if (!precise || !facts.precise) return true;
-  return InstanceSprite_Point(MaskSpriteIndex(this), FrameOf(this), m_bbox, Instance_Near(m_x), Instance_Near(m_y),
+  return InstanceSprite_Point(Instance_MaskSprite(this), FrameOf(this), m_bbox, Instance_Near(m_x), Instance_Near(m_y),
                               Instance_Near(px), Instance_Near(py), m_imageXScale, m_imageYScale, m_imageAngle);
 }
 
@@ -116,7 +112,7 @@ bool CGameInstance::CollisionRectangle(bool precise, float x1, float y1, float x
   if (!MaskWithFrames(this, facts)) return false;
   SInstanceBox rectangle{Instance_Near(std::min(x1, x2)), Instance_Near(std::min(y1, y2)),
                          Instance_Near(std::max(x1, x2)), Instance_Near(std::max(y1, y2))};
-  return InstanceSprite_Rectangle(MaskSpriteIndex(this), FrameOf(this), m_bbox, Instance_Near(m_x), Instance_Near(m_y),
+  return InstanceSprite_Rectangle(Instance_MaskSprite(this), FrameOf(this), m_bbox, Instance_Near(m_x), Instance_Near(m_y),
                                   rectangle, m_imageXScale, m_imageYScale, m_imageAngle);
 }
 
@@ -147,7 +143,7 @@ bool CGameInstance::CollisionEllipse(bool precise, float x1, float y1, float x2,
   if (found) return hit;
   SSpriteFacts facts;
   if (!MaskWithFrames(this, facts)) return false;
-  return InstanceSprite_Ellipse(MaskSpriteIndex(this), FrameOf(this), m_bbox, Instance_Near(m_x), Instance_Near(m_y),
+  return InstanceSprite_Ellipse(Instance_MaskSprite(this), FrameOf(this), m_bbox, Instance_Near(m_x), Instance_Near(m_y),
                                 SInstanceBox{A, B, C, D}, m_imageXScale, m_imageYScale, m_imageAngle);
 }
 
@@ -175,7 +171,7 @@ bool CGameInstance::CollisionLine(bool precise, float x1, float y1, float x2, fl
   if (found) return hit;
   SSpriteFacts facts;
   if (!MaskWithFrames(this, facts)) return false;
-  return InstanceSprite_Line(MaskSpriteIndex(this), FrameOf(this), m_bbox, Instance_Near(m_x), Instance_Near(m_y),
+  return InstanceSprite_Line(Instance_MaskSprite(this), FrameOf(this), m_bbox, Instance_Near(m_x), Instance_Near(m_y),
                              Instance_Near(xa), Instance_Near(ya), Instance_Near(xb), Instance_Near(yb),
                              m_imageXScale, m_imageYScale, m_imageAngle);
 }
@@ -199,7 +195,7 @@ bool Collision_Instance(CGameInstance* a, CGameInstance* b, bool precise) {
         auto position = [](float v) {
           return Game_Options.collisionTree ? static_cast<int32_t>(std::trunc(v)) : Instance_Near(v);
         };
-        result = InstanceSprite_Sprites(a, MaskSpriteIndex(a), b, MaskSpriteIndex(b), position(a->m_x),
+        result = InstanceSprite_Sprites(a, Instance_MaskSprite(a), b, Instance_MaskSprite(b), position(a->m_x),
                                         position(a->m_y), position(b->m_x), position(b->m_y));
       }
     }

@@ -15,11 +15,6 @@
 #include "world/room.h"
 
 namespace {
-bool CreatableObject(int32_t objectIndex) {
-  if (Object_Exists(objectIndex)) return true;
-  Error_ShowRuntime(("Creating instance for non-existing object: " + std::to_string(objectIndex)).c_str(), false);
-  return false;
-}
 
 CGameInstance* RunCreationEvents(CGameInstance* instance) {
   if (!instance) return nullptr;
@@ -35,18 +30,24 @@ void DestroyEvents(CGameInstance* instance) {
 }
 }  // namespace
 
+bool Command_CreatableObject(int32_t objectIndex) {
+  if (Object_Exists(objectIndex)) return true;
+  Error_ShowRuntime(("Creating instance for non-existing object: " + std::to_string(objectIndex)).c_str(), false);
+  return false;
+}
+
 CGameInstance* Command_InstanceCreate(int32_t objectIndex, float x, float y) {
-  if (!CreatableObject(objectIndex)) return nullptr;
+  if (!Command_CreatableObject(objectIndex)) return nullptr;
   return RunCreationEvents(Room_Running()->CreateInstance(objectIndex, x, y));
 }
 
 CGameInstance* Command_InstanceCreateDepth(int32_t objectIndex, int32_t depth, float x, float y) {
-  if (!CreatableObject(objectIndex)) return nullptr;
+  if (!Command_CreatableObject(objectIndex)) return nullptr;
   return RunCreationEvents(Room_Running()->CreateInstanceDepth(depth, objectIndex, x, y));
 }
 
 CGameInstance* Command_InstanceCreateLayer(int32_t objectIndex, int32_t layerId, float x, float y) {
-  if (!CreatableObject(objectIndex)) return nullptr;
+  if (!Command_CreatableObject(objectIndex)) return nullptr;
   CGameRoom* room = Room_Running();
   CRoomLayer* layer = room->FindLayer(layerId);
   if (!layer) {
@@ -57,7 +58,7 @@ CGameInstance* Command_InstanceCreateLayer(int32_t objectIndex, int32_t layerId,
 }
 
 CGameInstance* Command_InstanceCreateLayerByName(int32_t objectIndex, const char* layerName, float x, float y) {
-  if (!CreatableObject(objectIndex)) return nullptr;
+  if (!Command_CreatableObject(objectIndex)) return nullptr;
   CGameRoom* room = Room_Running();
   CRoomLayer* layer = room->FindLayerByName(layerName);
   if (!layer) {

@@ -6,6 +6,9 @@
 
 class CGameInstance;
 
+// Whether the object exists; when not, the non-fatal runtime error "Creating
+// instance for non-existing object: N".
+bool Command_CreatableObject(int32_t objectIndex);
 // A new instance of the object in the running room after its pre-create and
 // create events; null (after a non-fatal report) for an object that does not exist.
 CGameInstance* Command_InstanceCreate(int32_t objectIndex, float x, float y);

@@ -40,12 +40,10 @@ struct SCurrentInstance {
   const CGameInstance* previous;
 };
 
-int32_t MaskIndex(const CGameInstance* i) { return i->m_maskIndex >= 0 ? i->m_maskIndex : i->m_spriteIndex; }
-
 // The skeleton to test for the instance: its own when its mask is its
 // skeleton sprite and it has bounding polygons.
 CSkeletonInstance* Testable(CGameInstance* instance) {
-  if (MaskIndex(instance) != instance->m_spriteIndex || !SkeletonSpriteOf(instance->m_spriteIndex)) return nullptr;
+  if (Instance_MaskSprite(instance) != instance->m_spriteIndex || !SkeletonSpriteOf(instance->m_spriteIndex)) return nullptr;
   CSkeletonInstance* s = Instance_GetSkeleton(instance);
   return s && s->HasSkeleton() && s->GetNumBounds() > 0 ? s : nullptr;
 }
@@ -125,7 +123,7 @@ bool InstanceSkeleton_Instance(CGameInstance* a, CGameInstance* b, bool& found) 
   CGameInstance* skeletal = sa ? a : b;
   CGameInstance* plain = sa ? b : a;
   if (!s) return false;
-  const int32_t sprite = MaskIndex(plain);
+  const int32_t sprite = Instance_MaskSprite(plain);
   const SInstanceBox& box = plain->m_bbox;
   return s->CollisionSprite(PoseOf(skeletal), Sprite_Exists(sprite) ? Sprite_Get(sprite) : nullptr, box.left, box.top,
                             box.right, box.bottom, static_cast<int32_t>(plain->m_imageIndex), plain->m_x, plain->m_y,

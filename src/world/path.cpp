@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstring>
 
 #include "foundation/game_file.h"
 
@@ -20,13 +19,6 @@ SPathPoint Mid(const SPathPoint& a, const SPathPoint& b) {
 float SquaredLeg(const SPathPoint& a, const SPathPoint& b) {
   float dx = a.x - b.x, dy = a.y - b.y;
   return dx * dx + dy * dy;
-}
-
-float ReadF32(const SWadView& view, uint64_t offset) {
-  uint32_t bits = view.U32(uint32_t(offset));
-  float value;
-  std::memcpy(&value, &bits, 4);
-  return value;
 }
 
 }  // namespace
@@ -47,7 +39,7 @@ bool CPath::LoadFromChunk(const SWadView& view, uint32_t record) {
   m_points.resize(size_t(count));
   for (int32_t i = 0; i < count; ++i) {
     uint64_t at = uint64_t(record) + 20 + 12 * uint64_t(i);
-    m_points[size_t(i)] = {ReadF32(view, at), ReadF32(view, at + 4), ReadF32(view, at + 8)};
+    m_points[size_t(i)] = {view.F32(at), view.F32(at + 4), view.F32(at + 8)};
   }
   Recompute();
   return true;

@@ -17,40 +17,40 @@
 
 namespace {
 
-using Self = CGameInstance*;
-
 CGameRoom* CurrentRoom() { return Run_Room; }
 int32_t ClampSlot(int32_t index) { return index >= 0 && index < ROOM_SLOT_COUNT ? index : 0; }
 
-bool Get_argument_relative(Self, int32_t, SValue* r) { return BuiltinVar_Real(r, Event_ArgumentRelative ? 1 : 0); }
-bool Get_room_first(Self, int32_t, SValue* r) { return BuiltinVar_Real(r, Room_First()); }
-bool Get_room_last(Self, int32_t, SValue* r) { return BuiltinVar_Real(r, Room_Last()); }
-bool Get_instance_count(Self, int32_t, SValue* r) {
+bool Get_argument_relative(TIgnoredInstance, int32_t, SValue* r) {
+  return BuiltinVar_Real(r, Event_ArgumentRelative ? 1 : 0);
+}
+bool Get_room_first(TIgnoredInstance, int32_t, SValue* r) { return BuiltinVar_Real(r, Room_First()); }
+bool Get_room_last(TIgnoredInstance, int32_t, SValue* r) { return BuiltinVar_Real(r, Room_Last()); }
+bool Get_instance_count(TIgnoredInstance, int32_t, SValue* r) {
   return BuiltinVar_Real(r, CurrentRoom() ? CurrentRoom()->m_activeCount : 0);
 }
-bool Get_instance_id(Self, int32_t index, SValue* r) {
+bool Get_instance_id(TIgnoredInstance, int32_t index, SValue* r) {
   CGameRoom* room = CurrentRoom();
   if (!room || index < 0 || index >= room->m_activeCount) return BuiltinVar_Real(r, -4);
   CGameInstance* i = room->m_pFirstActive;
   for (int32_t k = 0; k < index && i; ++k) i = i->m_pNext;
   return BuiltinVar_Real(r, i ? i->m_id : -4);
 }
-double Num_room_width(Self) { return CurrentRoom() ? CurrentRoom()->m_width : 0; }
-bool Get_room_width(Self i, int32_t, SValue* r) { return BuiltinVar_Real(r, Num_room_width(i)); }
-bool Set_room_width(Self, int32_t, const SValue* v) {
+double Num_room_width(TIgnoredInstance) { return CurrentRoom() ? CurrentRoom()->m_width : 0; }
+bool Get_room_width(TIgnoredInstance i, int32_t, SValue* r) { return BuiltinVar_Real(r, Num_room_width(i)); }
+bool Set_room_width(TIgnoredInstance, int32_t, const SValue* v) {
   if (CurrentRoom()) CurrentRoom()->m_width = BuiltinVar_Nearest(v);
   return true;
 }
-double Num_room_height(Self) { return CurrentRoom() ? CurrentRoom()->m_height : 0; }
-bool Get_room_height(Self i, int32_t, SValue* r) { return BuiltinVar_Real(r, Num_room_height(i)); }
-bool Set_room_height(Self, int32_t, const SValue* v) {
+double Num_room_height(TIgnoredInstance) { return CurrentRoom() ? CurrentRoom()->m_height : 0; }
+bool Get_room_height(TIgnoredInstance i, int32_t, SValue* r) { return BuiltinVar_Real(r, Num_room_height(i)); }
+bool Set_room_height(TIgnoredInstance, int32_t, const SValue* v) {
   if (CurrentRoom()) CurrentRoom()->m_height = BuiltinVar_Nearest(v);
   return true;
 }
-bool Get_room_caption(Self, int32_t, SValue* r) {
+bool Get_room_caption(TIgnoredInstance, int32_t, SValue* r) {
   return BuiltinVar_Text(r, CurrentRoom() && CurrentRoom()->m_pCaption ? CurrentRoom()->m_pCaption : "");
 }
-bool Set_room_caption(Self, int32_t, const SValue* v) {
+bool Set_room_caption(TIgnoredInstance, int32_t, const SValue* v) {
   CGameRoom* room = CurrentRoom();
   if (!room) return true;
   const char* text = BuiltinVar_TextOf(v);
@@ -59,34 +59,34 @@ bool Set_room_caption(Self, int32_t, const SValue* v) {
   room->m_pCaption = copy;
   return true;
 }
-bool Get_room_persistent(Self, int32_t, SValue* r) {
+bool Get_room_persistent(TIgnoredInstance, int32_t, SValue* r) {
   return BuiltinVar_Real(r, CurrentRoom() && CurrentRoom()->m_persistent ? 1 : 0);
 }
-bool Set_room_persistent(Self, int32_t, const SValue* v) {
+bool Set_room_persistent(TIgnoredInstance, int32_t, const SValue* v) {
   if (CurrentRoom()) CurrentRoom()->m_persistent = BuiltinVar_Flag(v);
   return true;
 }
-bool Get_background_colour(Self, int32_t, SValue* r) {
+bool Get_background_colour(TIgnoredInstance, int32_t, SValue* r) {
   return BuiltinVar_Real(r, CurrentRoom() ? CurrentRoom()->m_colour : 0);
 }
-bool Set_background_colour(Self, int32_t, const SValue* v) {
+bool Set_background_colour(TIgnoredInstance, int32_t, const SValue* v) {
   if (CurrentRoom()) CurrentRoom()->m_colour = static_cast<uint32_t>(BuiltinVar_Nearest(v));
   return true;
 }
-bool Get_background_showcolour(Self, int32_t, SValue* r) {
+bool Get_background_showcolour(TIgnoredInstance, int32_t, SValue* r) {
   return BuiltinVar_Real(r, CurrentRoom() ? CurrentRoom()->m_showColour : 0);
 }
-bool Set_background_showcolour(Self, int32_t, const SValue* v) {
+bool Set_background_showcolour(TIgnoredInstance, int32_t, const SValue* v) {
   if (CurrentRoom()) CurrentRoom()->m_showColour = BuiltinVar_Flag(v);
   return true;
 }
 
 // --- backgrounds and views: one family each over the room's eight slots ---
 #define SLOT_FIELD(prefix, array, name, field, convert)                                          \
-  bool Get_##prefix##_##name(Self, int32_t index, SValue* r) {                                   \
+  bool Get_##prefix##_##name(TIgnoredInstance, int32_t index, SValue* r) {                                   \
     return BuiltinVar_Real(r, CurrentRoom() ? CurrentRoom()->array[ClampSlot(index)].field : 0); \
   }                                                                                              \
-  bool Set_##prefix##_##name(Self, int32_t index, const SValue* v) {                             \
+  bool Set_##prefix##_##name(TIgnoredInstance, int32_t index, const SValue* v) {                             \
     if (CurrentRoom()) CurrentRoom()->array[ClampSlot(index)].field = convert(v);                \
     return true;                                                                                 \
   }
@@ -112,13 +112,13 @@ bool BackgroundSize(int32_t index, bool width, SValue* r) {
     return BuiltinVar_Real(r, 0);
   return BuiltinVar_Real(r, width ? w : h);
 }
-bool Get_background_width(Self, int32_t index, SValue* r) { return BackgroundSize(index, true, r); }
-bool Get_background_height(Self, int32_t index, SValue* r) { return BackgroundSize(index, false, r); }
+bool Get_background_width(TIgnoredInstance, int32_t index, SValue* r) { return BackgroundSize(index, true, r); }
+bool Get_background_height(TIgnoredInstance, int32_t index, SValue* r) { return BackgroundSize(index, false, r); }
 
-bool Get_view_enabled(Self, int32_t, SValue* r) {
+bool Get_view_enabled(TIgnoredInstance, int32_t, SValue* r) {
   return BuiltinVar_Real(r, CurrentRoom() ? CurrentRoom()->m_viewsEnabled : 0);
 }
-bool Set_view_enabled(Self, int32_t, const SValue* v) {
+bool Set_view_enabled(TIgnoredInstance, int32_t, const SValue* v) {
   if (CurrentRoom()) CurrentRoom()->m_viewsEnabled = BuiltinVar_Flag(v);
   return true;
 }
@@ -142,9 +142,9 @@ SLOT_FIELD(view, m_views, surface_id, surfaceId, BuiltinVar_Nearest)
 SLOT_FIELD(view, m_views, camera, camera, BuiltinVar_Nearest)
 #undef SLOT_FIELD
 
-bool Get_event_type(Self, int32_t, SValue* r) { return BuiltinVar_Real(r, Current_Event_Type); }
-bool Get_event_number(Self, int32_t, SValue* r) { return BuiltinVar_Real(r, Current_Event_Number); }
-bool Get_event_object(Self, int32_t, SValue* r) { return BuiltinVar_Real(r, Current_Event_Object); }
+bool Get_event_type(TIgnoredInstance, int32_t, SValue* r) { return BuiltinVar_Real(r, Current_Event_Type); }
+bool Get_event_number(TIgnoredInstance, int32_t, SValue* r) { return BuiltinVar_Real(r, Current_Event_Number); }
+bool Get_event_object(TIgnoredInstance, int32_t, SValue* r) { return BuiltinVar_Real(r, Current_Event_Object); }
 
 }  // namespace
 

@@ -6,13 +6,7 @@
 
 #include "foundation/value.h"
 
-inline SValue Real(double d) {
-  SValue v;
-  v.val = d;
-  v.flags = 0;
-  v.kind = VALUE_REAL;
-  return v;
-}
+inline SValue Real(double d) { return SValue_MakeReal(d); }
 inline SValue Int32(int32_t i) {
   SValue v;
   v.v64 = 0;
