@@ -201,4 +201,82 @@ TEST(UnhandledReports, ConversionsThatThrowOrGoTooDeepAreSaidInTheReport) {
   EXPECT_NE(run.err.find(kUnhandled + expected[values.size()] + "\n"), std::string::npos) << run.err.substr(0, 3000);
 }
 
+// A game whose thrown object's toString is script 0, thrown two script
+// levels deep (each level a text under the call) in event code or, when
+// sorted, in a sort callback. Script 0 returns new Error("").callstack
+// (where it runs), or, when throws, throws "x"; the inner level then calls
+// the thrower inside a try statement without a catch or a finally block,
+// which the exception passes with the rest of the frame.
+std::string DeepThrowGame(bool sorted, bool throws) {
+  const Code toString = throws ? Drop(Call("\"@@throw@@\"", {Str("x")}))
+                               : Str("") + "    push.v scope.Error\n    call.i \"@@new@@\" 2\n    push.v objvalue.callstack\n    ret.v\n";
+  const Code noHandler =
+      throws ? "    push.i -1\n    conv.i.v\n    push.i -1\n    conv.i.v\n    call.i \"@@try_hook@@\" 2\n    popz.v\n" : "";
+  const Code scripts =
+      Guarded("ts", toString) + Guarded("thrower", Drop(Call("\"@@throw@@\"", {Var("global.v")}))) +
+      Guarded("inner", noHandler + Str("t") + "    call.i thrower 0\n    add.v.v\n    ret.v\n") +
+      Guarded("outer", Str("t") + "    call.i inner 0\n    add.v.v\n    ret.v\n") +
+      Guarded("cb", "    call.i outer 0\n    ret.v\n");
+  const Code code = sorted ? MethodCall("sort", {Num(2), Num(1)}, 4) : Str("u") + "    call.i outer 0\n    add.v.v\n";
+  return InstanceGame(scripts, Store("global.v", Ref(0) + Str("toString") + "    call.i \"@@NewObject@@\" 2\n") + Drop(code));
+}
+
+// The report makes its text before any level is given back: the game code
+// its conversion runs sees every level the exception was thrown in (the
+// call stack a new Error records there).
+TEST(UnhandledReports, TheConversionSeesEveryLevelTheExceptionWasThrownIn) {
+  const std::string levels = "vnl_Script_ts:-1\nvnl_Script_thrower:-1\nvnl_Script_inner:-1\nvnl_Script_outer:-1\n";
+  const std::string event = "vnl_Object_drv_0_0:-1\n";
+  ExpectStartedReports({"event", "sort callback"}, {DeepThrowGame(false, false), DeepThrowGame(true, false)},
+                       {levels + event, levels + "vnl_Script_cb:-1\n" + event});
+}
+
+// What the report's conversion throws and does not catch stops at the
+// frame the exception was thrown in: the levels there (each holding a
+// text, one a try record the exception passes) are given back once, after
+// the report's text is made.
+TEST(UnhandledReports, WhatTheConversionThrowsStopsAtTheFrameTheExceptionWasThrownIn) {
+  const std::string expected = "[object Object] (its text could not be made: x)";
+  ExpectStartedReports({"event", "sort callback"}, {DeepThrowGame(false, true), DeepThrowGame(true, true)},
+                       {expected, expected});
+  CTempFolder folder;
+  const SRunResult run = RunGame(folder, Game(DeepThrowGame(true, true)), {}, 1);
+  EXPECT_EQ(run.status, 1) << run.err.substr(0, 3000);
+  EXPECT_EQ(Occurrences(run.err, kUnhandled), 1u) << run.err.substr(0, 3000);
+  EXPECT_NE(run.err.find(kUnhandled + expected + "\n"), std::string::npos) << run.err.substr(0, 3000);
+}
+
+// RangeError.prototype.toString that recurses without end ("a" + this),
+// reporting a runaway recursion through sort callbacks: the conversion
+// meets the end of the report's room as a RangeError of its own, whether
+// the recursion's RangeError came from a script call or from a call made
+// by native code (at an even and an odd bound, the innermost callback's
+// share of levels differs), and on the runner as users build it.
+TEST(UnhandledReports, AToStringThatRecursesInTheReportIsSaidAsTheRangeErrorItMeets) {
+  const Code scripts = Guarded("tDeep", Str("a") + "    call.i \"@@This@@\" 0\n    add.v.v imm 0x100\n    ret.v\n");
+  const Code setToString =
+      Ref(1) + "    push.v scope.RangeError\n    push.v objvalue.prototype\n    pop.v.v objvalue.toString\n";
+  // Script 0 recurses as RunawayGame's, script 1 is the toString.
+  const Code recurse = Drop(Str("t") + "    call.i other 0\n    add.v.v\n") + Drop(MethodCall("sort", {Num(2), Num(1)}, 0));
+  const std::string game = InstanceGame(Guarded("rec", recurse) + scripts + "script other\n" + Str("u") + "    ret.v\nend\n",
+                                        setToString + Drop(MethodCall("sort", {Num(2), Num(1)}, 0)));
+  const std::string expected = kTooDeep + " (its text could not be made: " + kTooDeep + ")";
+  auto expectAlone = [&](bool plain) {
+    CTempFolder folder;
+    const SRunResult run = plain ? RunPlainGame(folder, Game(game), {}, 1) : RunGame(folder, Game(game), {}, 1);
+    EXPECT_EQ(run.status, 1) << run.err.substr(0, 3000);
+    EXPECT_EQ(Occurrences(run.err, kUnhandled), 1u) << run.err.substr(0, 3000);
+    EXPECT_NE(run.err.find(kUnhandled + expected + "\n"), std::string::npos) << run.err.substr(0, 3000);
+  };
+  {
+    SCOPED_TRACE("plain");
+    expectAlone(true);
+  }
+  for (const char* limit : {"recursion=1360", "recursion=1361"}) {
+    SCOPED_TRACE(limit);
+    const CTestLimits limits(limit);
+    expectAlone(false);
+  }
+}
+
 }  }  // namespace
