@@ -289,6 +289,17 @@ void EndFrames(const std::vector<SVMFrame*>& frames) {
   }
 }
 
+// Where the first frame an exception meets has no handler, before any
+// level is given back: the report is made there (g_made) when no older
+// frame has one either, nor do errors go unreported.
+[[gnu::noinline, gnu::cold]] bool ComposedAhead(const SVMFrame* frame) {
+  if (g_composing.on || VMIgnoreErrors || ErrorFatalShown ||
+      HandlerAhead(frame == VMEvaluationFrame ? nullptr : frame->older))
+    return false;
+  g_made = ComposeReport();
+  return true;
+}
+
 }  // namespace
 
 void JS_Unwind() {
@@ -301,8 +312,8 @@ void JS_Unwind() {
   // given back (a handler near the throw pays nothing for it). What a
   // report's own conversion throws stops at the frame the exception was
   // thrown in (none of which, nor of any older frame's, has a handler).
-  bool gaveBack = false;
-  bool composed = false;
+  // Whether a level was given back yet, or the report made before any was.
+  enum : uint8_t { kNoneGivenBack, kGivenBack, kComposed } report = kNoneGivenBack;
   std::vector<SVMFrame*> passed;
   for (SVMFrame* frame = VMCurrentFrame; frame; frame = frame->older) {
     // Leaving a level releases the arguments VMArguments names, which are
@@ -326,13 +337,9 @@ void JS_Unwind() {
     int32_t handler = t ? (t->catchOffset != -1 ? t->catchOffset : t->finallyOffset) : -1;
     if (handler == -1) {
       if (frame == g_composing.frame) break;
-      if (!gaveBack && !g_composing.on && !VMIgnoreErrors && !ErrorFatalShown &&
-          !HandlerAhead(frame == VMEvaluationFrame ? nullptr : frame->older)) {
-        g_made = ComposeReport();
-        composed = true;
-      }
+      if (report == kNoneGivenBack && ComposedAhead(frame)) report = kComposed;
     }
-    gaveBack = true;
+    if (report == kNoneGivenBack) report = kGivenBack;
     // Each level is suspended in an instruction: the running level in the
     // frame's, a caller in the call its callee's record names. What lies
     // beneath that call's arguments goes with the level, or with the part
@@ -398,8 +405,8 @@ void JS_Unwind() {
   // given back to a handler that turned out not to run (the report then
   // runs no game code).
   std::optional<SUnhandledReport> made;
-  if (composed) made.swap(g_made);
-  else if (!gaveBack && !VMIgnoreErrors && !ErrorFatalShown) made = ComposeReport();
+  if (report == kComposed) made.swap(g_made);
+  else if (report == kNoneGivenBack && !VMIgnoreErrors && !ErrorFatalShown) made = ComposeReport();
   ReportUnhandled(made ? *made : PlainReport());
   // The run goes on (errors are ignored, or the game another started
   // ended): the frames the exception left end.

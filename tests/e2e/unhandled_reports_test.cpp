@@ -11,7 +11,9 @@
 // share of levels is 0 at one and 1 at the other). A thrown value whose
 // text the report cannot make (its toString or valueOf throws or recurses
 // without end, or a getter that toString reads does) is reported as far as
-// it can be without game code, saying why the text could not be made.
+// it can be without game code, saying why the text could not be made; the
+// game code that conversion runs sees every level the exception was thrown
+// in, and a call that goes too deep there is a RangeError, said as such.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -251,31 +253,36 @@ TEST(UnhandledReports, WhatTheConversionThrowsStopsAtTheFrameTheExceptionWasThro
 // meets the end of the report's room as a RangeError of its own, whether
 // the recursion's RangeError came from a script call or from a call made
 // by native code (at an even and an odd bound, the innermost callback's
-// share of levels differs), and on the runner as users build it.
+// share of levels differs), and on the runner as users build it at the
+// real bound, with a script call between the sort calls or without.
 TEST(UnhandledReports, AToStringThatRecursesInTheReportIsSaidAsTheRangeErrorItMeets) {
-  const Code scripts = Guarded("tDeep", Str("a") + "    call.i \"@@This@@\" 0\n    add.v.v imm 0x100\n    ret.v\n");
-  const Code setToString =
-      Ref(1) + "    push.v scope.RangeError\n    push.v objvalue.prototype\n    pop.v.v objvalue.toString\n";
-  // Script 0 recurses as RunawayGame's, script 1 is the toString.
-  const Code recurse = Drop(Str("t") + "    call.i other 0\n    add.v.v\n") + Drop(MethodCall("sort", {Num(2), Num(1)}, 0));
-  const std::string game = InstanceGame(Guarded("rec", recurse) + scripts + "script other\n" + Str("u") + "    ret.v\nend\n",
-                                        setToString + Drop(MethodCall("sort", {Num(2), Num(1)}, 0)));
+  // Script 0 recurses as RunawayGame's (or, through, by way of script 3,
+  // which calls the sort: three levels a turn); script 1 is the toString.
+  const Code sort = Drop(MethodCall("sort", {Num(2), Num(1)}, 0));
+  auto game = [&](bool through) {
+    const Code recurse = Drop(Str("t") + "    call.i other 0\n    add.v.v\n") + (through ? Drop("    call.i via 0\n") : sort);
+    return InstanceGame(Guarded("rec", recurse) +
+                            Guarded("tDeep", Str("a") + "    call.i \"@@This@@\" 0\n    add.v.v imm 0x100\n    ret.v\n") +
+                            "script other\n" + Str("u") + "    ret.v\nend\n" + Guarded("via", sort),
+                        Ref(1) + "    push.v scope.RangeError\n    push.v objvalue.prototype\n    pop.v.v objvalue.toString\n" +
+                            sort);
+  };
   const std::string expected = kTooDeep + " (its text could not be made: " + kTooDeep + ")";
-  auto expectAlone = [&](bool plain) {
+  auto expectAlone = [&](bool plain, bool through) {
+    SCOPED_TRACE(std::string(plain ? "plain" : "sanitized") + (through ? ", through a script" : ""));
     CTempFolder folder;
-    const SRunResult run = plain ? RunPlainGame(folder, Game(game), {}, 1) : RunGame(folder, Game(game), {}, 1);
+    const std::vector<uint8_t> bytes = Game(game(through));
+    const SRunResult run = plain ? RunPlainGame(folder, bytes, {}, 1) : RunGame(folder, bytes, {}, 1);
     EXPECT_EQ(run.status, 1) << run.err.substr(0, 3000);
     EXPECT_EQ(Occurrences(run.err, kUnhandled), 1u) << run.err.substr(0, 3000);
     EXPECT_NE(run.err.find(kUnhandled + expected + "\n"), std::string::npos) << run.err.substr(0, 3000);
   };
-  {
-    SCOPED_TRACE("plain");
-    expectAlone(true);
-  }
+  expectAlone(true, false);
+  expectAlone(true, true);
   for (const char* limit : {"recursion=1360", "recursion=1361"}) {
     SCOPED_TRACE(limit);
     const CTestLimits limits(limit);
-    expectAlone(false);
+    expectAlone(false, false);
   }
 }
 
