@@ -116,6 +116,17 @@ void ExpectStartedReports(const std::vector<std::string>& names, const std::vect
       });
 }
 
+// Runs a game alone (on the runner as users build it when plain), checking
+// that its exception ends the run and is reported once, as text.
+void ExpectReportedAlone(const std::string& game, bool plain, const std::string& text) {
+  CTempFolder folder;
+  const std::vector<uint8_t> bytes = Game(game);
+  const SRunResult run = plain ? RunPlainGame(folder, bytes, {}, 1) : RunGame(folder, bytes, {}, 1);
+  EXPECT_EQ(run.status, 1) << run.err.substr(0, 3000);
+  EXPECT_EQ(Occurrences(run.err, kUnhandled), 1u) << run.err.substr(0, 3000);
+  EXPECT_NE(run.err.find(kUnhandled + text + "\n"), std::string::npos) << run.err.substr(0, 3000);
+}
+
 // The runaway recursion through sort and map callbacks, at an even and an
 // odd bound: alone, and in a game another started (at the even bound every
 // kind of callback started so); alone on the runner as users build it too,
@@ -123,12 +134,7 @@ void ExpectStartedReports(const std::vector<std::string>& names, const std::vect
 TEST(UnhandledReports, ARunawayRecursionThroughCallbacksIsReportedOnce) {
   auto expectAlone = [](const SFrameKind& kind, bool plain) {
     SCOPED_TRACE(std::string(kind.name) + (plain ? ", plain" : ", sanitized"));
-    CTempFolder folder;
-    const std::vector<uint8_t> game = Game(RunawayGame(kind));
-    const SRunResult run = plain ? RunPlainGame(folder, game, {}, 1) : RunGame(folder, game, {}, 1);
-    EXPECT_EQ(run.status, 1) << run.err.substr(0, 3000);
-    EXPECT_EQ(Occurrences(run.err, kUnhandled), 1u) << run.err.substr(0, 3000);
-    EXPECT_NE(run.err.find(kUnhandled + kTooDeep + "\n"), std::string::npos) << run.err.substr(0, 3000);
+    ExpectReportedAlone(RunawayGame(kind), plain, kTooDeep);
   };
   for (size_t k = 0; k < 2; ++k) expectAlone(CallbackKinds()[k], true);
   for (const char* limit : {"recursion=1360", "recursion=1361"}) {
@@ -196,11 +202,7 @@ TEST(UnhandledReports, ConversionsThatThrowOrGoTooDeepAreSaidInTheReport) {
   for (size_t k = 0; k < 6; ++k) add(frames[1 + k % 5], values[k]);
   ExpectStartedReports(names, games, expected);
 
-  CTempFolder folder;
-  const SRunResult run = RunGame(folder, Game(games[values.size()]), {}, 1);
-  EXPECT_EQ(run.status, 1) << run.err.substr(0, 3000);
-  EXPECT_EQ(Occurrences(run.err, kUnhandled), 1u) << run.err.substr(0, 3000);
-  EXPECT_NE(run.err.find(kUnhandled + expected[values.size()] + "\n"), std::string::npos) << run.err.substr(0, 3000);
+  ExpectReportedAlone(games[values.size()], false, expected[values.size()]);
 }
 
 // A game whose thrown object's toString is script 0, thrown two script
@@ -241,11 +243,7 @@ TEST(UnhandledReports, WhatTheConversionThrowsStopsAtTheFrameTheExceptionWasThro
   const std::string expected = "[object Object] (its text could not be made: x)";
   ExpectStartedReports({"event", "sort callback"}, {DeepThrowGame(false, true), DeepThrowGame(true, true)},
                        {expected, expected});
-  CTempFolder folder;
-  const SRunResult run = RunGame(folder, Game(DeepThrowGame(true, true)), {}, 1);
-  EXPECT_EQ(run.status, 1) << run.err.substr(0, 3000);
-  EXPECT_EQ(Occurrences(run.err, kUnhandled), 1u) << run.err.substr(0, 3000);
-  EXPECT_NE(run.err.find(kUnhandled + expected + "\n"), std::string::npos) << run.err.substr(0, 3000);
+  ExpectReportedAlone(DeepThrowGame(true, true), false, expected);
 }
 
 // RangeError.prototype.toString that recurses without end ("a" + this),
@@ -270,12 +268,7 @@ TEST(UnhandledReports, AToStringThatRecursesInTheReportIsSaidAsTheRangeErrorItMe
   const std::string expected = kTooDeep + " (its text could not be made: " + kTooDeep + ")";
   auto expectAlone = [&](bool plain, bool through) {
     SCOPED_TRACE(std::string(plain ? "plain" : "sanitized") + (through ? ", through a script" : ""));
-    CTempFolder folder;
-    const std::vector<uint8_t> bytes = Game(game(through));
-    const SRunResult run = plain ? RunPlainGame(folder, bytes, {}, 1) : RunGame(folder, bytes, {}, 1);
-    EXPECT_EQ(run.status, 1) << run.err.substr(0, 3000);
-    EXPECT_EQ(Occurrences(run.err, kUnhandled), 1u) << run.err.substr(0, 3000);
-    EXPECT_NE(run.err.find(kUnhandled + expected + "\n"), std::string::npos) << run.err.substr(0, 3000);
+    ExpectReportedAlone(game(through), plain, expected);
   };
   expectAlone(true, false);
   expectAlone(true, true);
