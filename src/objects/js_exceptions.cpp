@@ -311,7 +311,7 @@ void JS_Unwind() {
   // looked at where a frame without a handler is met before any level was
   // given back (a handler near the throw pays nothing for it). What a
   // report's own conversion throws stops at the frame the exception was
-  // thrown in (none of which, nor of any older frame's, has a handler).
+  // thrown in (neither it nor an older frame has a handler).
   // Whether a level was given back yet, or the report made before any was.
   enum : uint8_t { kNoneGivenBack, kGivenBack, kComposed } report = kNoneGivenBack;
   std::vector<SVMFrame*> passed;
@@ -401,9 +401,9 @@ void JS_Unwind() {
     s.deliveryPending = true;
     return;
   }
-  // Only ended frames were passed (nothing was given back), or levels were
-  // given back to a handler that turned out not to run (the report then
-  // runs no game code).
+  // The report made before any level was given back; made now when only
+  // ended frames were passed; else (levels were given back to a handler
+  // that turned out not to run) one that runs no game code.
   std::optional<SUnhandledReport> made;
   if (report == kComposed) made.swap(g_made);
   else if (report == kNoneGivenBack && !VMIgnoreErrors && !ErrorFatalShown) made = ComposeReport();
