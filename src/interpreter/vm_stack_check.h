@@ -11,7 +11,10 @@
 
 struct SStackCheckFault {
   int32_t offset = 0;
-  char detail[200] = {};
+  // The fault's text; empty while none was found (only its first byte is
+  // cleared: an exception's handler is checked on every throw).
+  char detail[200];
+  SStackCheckFault() { detail[0] = 0; }
 };
 
 // The strings and values a script level's stack holds where the level may

@@ -45,16 +45,10 @@ struct SNativeCallLevel {
   SNativeCallLevel& operator=(const SNativeCallLevel&) = delete;
 };
 
-void ThrowTooDeep() {
-  // The throw itself may call functions (the report of an uncaught error
-  // asks for its text): those fail without throwing again.
-  thread_local bool throwing = false;
-  if (!throwing) {
-    throwing = true;
-    JS_ThrowRangeError("Maximum call stack size exceeded");
-    throwing = false;
-  }
-}
+// The throw may run game code (the report of an exception nothing catches
+// makes its text, JS_Unwind): a call that goes too deep there is a
+// RangeError of its own, which the report says.
+void ThrowTooDeep() { JS_ThrowRangeError("Maximum call stack size exceeded"); }
 
 // The room beyond the bounds of those calls and of the native stack that
 // the report of an exception nothing catches has while it makes the

@@ -142,6 +142,11 @@ SUnhandledReport ComposeReport() {
   return report;
 }
 
+// The report JS_Unwind made before it gave back any level, until it says
+// it (kept out of JS_Unwind's own frame: a throw that a handler catches
+// pays nothing for it).
+std::optional<SUnhandledReport> g_made;
+
 // The report made without running game code (a handler that was found
 // ahead turned out not to run).
 SUnhandledReport PlainReport() {
@@ -153,25 +158,33 @@ void ReportUnhandled(const SUnhandledReport& report) {
   VM_Error("Unable to find a handler for exception %s\n%s\n", report.text.c_str(), report.stack.c_str());
 }
 
-// The caller's call record of a level's (null past a frame's base record).
-const uint8_t* CallerRecord(const uint8_t* record) {
-  int32_t baseDistance;
-  std::memcpy(&baseDistance, record + offsetof(SVMCallRecord, baseDistance), sizeof baseDistance);
-  return baseDistance == -1 ? nullptr : record + baseDistance;
+// The innermost of a frame's running levels that has a try record, else
+// its base level's record; levels: how many lie inside it (JS_Unwind gives
+// them back). Each script level's record holds the distance to its
+// caller's, and the frame's depth counts them.
+const uint8_t* TryLevel(const SVMFrame* frame, int32_t& levels) {
+  const uint8_t* record = frame->base;
+  int32_t depth = frame->depth;
+  if (record) {
+    for (; depth >= 1 && !(TryBits(record) & ~VM_TRY_MARKS); --depth) {
+      int32_t baseDistance;
+      std::memcpy(&baseDistance, record + offsetof(SVMCallRecord, baseDistance), sizeof baseDistance);
+      record += baseDistance;
+    }
+  }
+  levels = frame->depth - depth;
+  return record;
 }
 
-// Whether JS_Unwind may find a handler, by its walk without its effects:
-// in each frame from the running one out (past ended ones, to a debugger
-// evaluation's), the innermost level with a try record, when that record
-// has a catch or finally block.
-bool HandlerAhead() {
-  for (const SVMFrame* frame = VMCurrentFrame; frame; frame = frame->older) {
-    if (!VM_FrameEnded(frame)) {
-      const uint8_t* record = frame->base;
-      for (int32_t depth = frame->depth; record && depth >= 1 && !TryOf(record); --depth) record = CallerRecord(record);
-      const SVMTryRecord* t = TryOf(record);
-      if (t && (t->catchOffset != -1 || t->finallyOffset != -1)) return true;
-    }
+// Whether a try record takes an exception: it has a catch or a finally block.
+bool Catches(const SVMTryRecord* t) { return t && (t->catchOffset != -1 || t->finallyOffset != -1); }
+
+// Whether JS_Unwind may find a handler in a frame from this one out (past
+// ended ones, to a debugger evaluation's), by its walk without its effects.
+bool HandlerAhead(const SVMFrame* from) {
+  for (const SVMFrame* frame = from; frame; frame = frame->older) {
+    int32_t levels;
+    if (!VM_FrameEnded(frame) && Catches(TryOf(TryLevel(frame, levels)))) return true;
     if (frame == VMEvaluationFrame) break;
   }
   return false;
@@ -292,19 +305,32 @@ class CUnwindScope {
   const SVMFrame* const m_older;
 };
 
+// Where the first frame an exception meets has no handler, before any
+// level is given back: the report is made there (g_made) when no older
+// frame has one either, nor do errors go unreported.
+[[gnu::noinline, gnu::cold]] bool ComposedAhead(const SVMFrame* frame) {
+  if (g_composing.on || VMIgnoreErrors || ErrorFatalShown ||
+      HandlerAhead(frame == VMEvaluationFrame ? nullptr : frame->older))
+    return false;
+  g_made = ComposeReport();
+  return true;
+}
+
 }  // namespace
 
 void JS_Unwind() {
   const CUnwindScope scope;
   SJSExceptionState& s = JS_ExceptionState;
-  // An exception nothing will catch has its report made first, where it
-  // was thrown (ComposeReport), so that no game code the report runs meets
-  // a frame given back in part; then the levels are given back, each once,
-  // and the report is said. What a report's own conversion throws stops at
-  // the frame the exception was thrown in.
-  const bool composing = g_composing.on;
-  std::optional<SUnhandledReport> made;
-  if (!composing && !VMIgnoreErrors && !ErrorFatalShown && !HandlerAhead()) made = ComposeReport();
+  // Each frame's levels are walked to the innermost try record without
+  // their effects, then given back to it. An exception nothing will catch
+  // has its report made first, where it was thrown (ComposeReport), so that
+  // no game code the report runs meets a frame given back in part: that is
+  // looked at where a frame without a handler is met before any level was
+  // given back (a handler near the throw pays nothing for it). What a
+  // report's own conversion throws stops at the frame the exception was
+  // thrown in (neither it nor an older frame has a handler).
+  // Whether a level was given back yet, or the report made before any was.
+  enum : uint8_t { kNoneGivenBack, kGivenBack, kComposed } report = kNoneGivenBack;
   std::vector<SVMFrame*> passed;
   for (SVMFrame* frame = VMCurrentFrame; frame; frame = frame->older) {
     // Leaving a level releases the arguments VMArguments names, which are
@@ -314,28 +340,34 @@ void JS_Unwind() {
       VMArguments = passed.back()->olderArgs;
       VMArgumentCount = passed.back()->olderArgCount;
     }
-    if (composing && frame == g_composing.frame) break;
     // A frame whose code has ended (an error, an exception that passed it
     // before while a built-in it called went on) gave back what it held:
     // the exception passes it as nothing.
     if (VM_FrameEnded(frame)) {
+      if (frame == g_composing.frame) break;
       passed.push_back(frame);
       if (frame == VMEvaluationFrame) break;
       continue;
     }
+    int32_t levels;
+    SVMTryRecord* t = TryOf(TryLevel(frame, levels));
+    int32_t handler = t ? (t->catchOffset != -1 ? t->catchOffset : t->finallyOffset) : -1;
+    if (handler == -1) {
+      if (frame == g_composing.frame) break;
+      if (report == kNoneGivenBack && ComposedAhead(frame)) report = kComposed;
+    }
+    if (report == kNoneGivenBack) report = kGivenBack;
     // Each level is suspended in an instruction: the running level in the
     // frame's, a caller in the call its callee's record names. What lies
     // beneath that call's arguments goes with the level, or with the part
     // of its stack the handler cuts off, or with the frame.
     int32_t at = frame->instructionOffset;
-    while (frame->base && frame->depth >= 1 && !TryOf(frame->base)) {
+    for (; levels > 0; --levels) {
       int32_t callerAt;
       std::memcpy(&callerAt, frame->base + offsetof(SVMCallRecord, instructionOffset), sizeof callerAt);
       VM_ReturnFromScript(frame, at);
       at = callerAt;
     }
-    SVMTryRecord* t = TryOf(frame->base);
-    int32_t handler = t ? (t->catchOffset != -1 ? t->catchOffset : t->finallyOffset) : -1;
     int64_t level = frame->base ? VM_LevelDistance(frame, frame->base) : 0;
     int64_t height = t && t->height != -1 ? t->height : level;
     s.deliveryPending = true;  // no script runs while the handler is checked
@@ -377,7 +409,7 @@ void JS_Unwind() {
   }
   s.deliveryPending = false;
   s.targetFrame = nullptr;
-  if (composing) {
+  if (g_composing.on) {
     // Thrown by a report's conversion: the frames it passed end, and the
     // conversion stops as at a delivery (no further call starts; native
     // code returns) until the report takes the state back.
@@ -386,6 +418,12 @@ void JS_Unwind() {
     s.deliveryPending = true;
     return;
   }
+  // The report made before any level was given back; made now when only
+  // ended frames were passed; else (levels were given back to a handler
+  // that turned out not to run) one that runs no game code.
+  std::optional<SUnhandledReport> made;
+  if (report == kComposed) made.swap(g_made);
+  else if (report == kNoneGivenBack && !VMIgnoreErrors && !ErrorFatalShown) made = ComposeReport();
   ReportUnhandled(made ? *made : PlainReport());
   // The run goes on (errors are ignored, or the game another started
   // ended): the frames the exception left end.

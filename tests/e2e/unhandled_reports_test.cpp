@@ -11,7 +11,9 @@
 // share of levels is 0 at one and 1 at the other). A thrown value whose
 // text the report cannot make (its toString or valueOf throws or recurses
 // without end, or a getter that toString reads does) is reported as far as
-// it can be without game code, saying why the text could not be made.
+// it can be without game code, saying why the text could not be made; the
+// game code that conversion runs sees every level the exception was thrown
+// in, and a call that goes too deep there is a RangeError, said as such.
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -126,6 +128,17 @@ void ExpectStartedReports(const std::vector<std::string>& names, const std::vect
       plain);
 }
 
+// Runs a game alone (on the runner as users build it when plain), checking
+// that its exception ends the run and is reported once, as text.
+void ExpectReportedAlone(const std::string& game, bool plain, const std::string& text) {
+  CTempFolder folder;
+  const std::vector<uint8_t> bytes = Game(game);
+  const SRunResult run = plain ? RunPlainGame(folder, bytes, {}, 1) : RunGame(folder, bytes, {}, 1);
+  EXPECT_EQ(run.status, 1) << run.err.substr(0, 3000);
+  EXPECT_EQ(Occurrences(run.err, kUnhandled), 1u) << run.err.substr(0, 3000);
+  EXPECT_NE(run.err.find(kUnhandled + text + "\n"), std::string::npos) << run.err.substr(0, 3000);
+}
+
 // The runaway recursion through sort and map callbacks, at an even and an
 // odd bound: alone, and in a game another started (at the even bound every
 // kind of callback started so); alone on the runner as users build it too,
@@ -133,12 +146,7 @@ void ExpectStartedReports(const std::vector<std::string>& names, const std::vect
 TEST(UnhandledReports, ARunawayRecursionThroughCallbacksIsReportedOnce) {
   auto expectAlone = [](const SFrameKind& kind, bool plain) {
     SCOPED_TRACE(std::string(kind.name) + (plain ? ", plain" : ", sanitized"));
-    CTempFolder folder;
-    const std::vector<uint8_t> game = Game(RunawayGame(kind));
-    const SRunResult run = plain ? RunPlainGame(folder, game, {}, 1) : RunGame(folder, game, {}, 1);
-    EXPECT_EQ(run.status, 1) << run.err.substr(0, 3000);
-    EXPECT_EQ(Occurrences(run.err, kUnhandled), 1u) << run.err.substr(0, 3000);
-    EXPECT_NE(run.err.find(kUnhandled + kTooDeep + "\n"), std::string::npos) << run.err.substr(0, 3000);
+    ExpectReportedAlone(RunawayGame(kind), plain, kTooDeep);
   };
   for (size_t k = 0; k < 2; ++k) expectAlone(CallbackKinds()[k], true);
   for (const char* limit : {"recursion=1360", "recursion=1361"}) {
@@ -206,11 +214,81 @@ TEST(UnhandledReports, ConversionsThatThrowOrGoTooDeepAreSaidInTheReport) {
   for (size_t k = 0; k < 6; ++k) add(frames[1 + k % 5], values[k]);
   ExpectStartedReports(names, games, expected);
 
-  CTempFolder folder;
-  const SRunResult run = RunGame(folder, Game(games[values.size()]), {}, 1);
-  EXPECT_EQ(run.status, 1) << run.err.substr(0, 3000);
-  EXPECT_EQ(Occurrences(run.err, kUnhandled), 1u) << run.err.substr(0, 3000);
-  EXPECT_NE(run.err.find(kUnhandled + expected[values.size()] + "\n"), std::string::npos) << run.err.substr(0, 3000);
+  ExpectReportedAlone(games[values.size()], false, expected[values.size()]);
+}
+
+// A game whose thrown object's toString is script 0, thrown two script
+// levels deep (each level a text under the call) in event code or, when
+// sorted, in a sort callback. Script 0 returns new Error("").callstack
+// (where it runs), or, when throws, throws "x"; the inner level then calls
+// the thrower inside a try statement without a catch or a finally block,
+// which the exception passes with the rest of the frame.
+std::string DeepThrowGame(bool sorted, bool throws) {
+  const Code toString = throws ? Drop(Call("\"@@throw@@\"", {Str("x")}))
+                               : Str("") + "    push.v scope.Error\n    call.i \"@@new@@\" 2\n    push.v objvalue.callstack\n    ret.v\n";
+  const Code noHandler =
+      throws ? "    push.i -1\n    conv.i.v\n    push.i -1\n    conv.i.v\n    call.i \"@@try_hook@@\" 2\n    popz.v\n" : "";
+  const Code scripts =
+      Guarded("ts", toString) + Guarded("thrower", Drop(Call("\"@@throw@@\"", {Var("global.v")}))) +
+      Guarded("inner", noHandler + Str("t") + "    call.i thrower 0\n    add.v.v\n    ret.v\n") +
+      Guarded("outer", Str("t") + "    call.i inner 0\n    add.v.v\n    ret.v\n") +
+      Guarded("cb", "    call.i outer 0\n    ret.v\n");
+  const Code code = sorted ? MethodCall("sort", {Num(2), Num(1)}, 4) : Str("u") + "    call.i outer 0\n    add.v.v\n";
+  return InstanceGame(scripts, Store("global.v", Ref(0) + Str("toString") + "    call.i \"@@NewObject@@\" 2\n") + Drop(code));
+}
+
+// The report makes its text before any level is given back: the game code
+// its conversion runs sees every level the exception was thrown in (the
+// call stack a new Error records there).
+TEST(UnhandledReports, TheConversionSeesEveryLevelTheExceptionWasThrownIn) {
+  const std::string levels = "vnl_Script_ts:-1\nvnl_Script_thrower:-1\nvnl_Script_inner:-1\nvnl_Script_outer:-1\n";
+  const std::string event = "vnl_Object_drv_0_0:-1\n";
+  ExpectStartedReports({"event", "sort callback"}, {DeepThrowGame(false, false), DeepThrowGame(true, false)},
+                       {levels + event, levels + "vnl_Script_cb:-1\n" + event});
+}
+
+// What the report's conversion throws and does not catch stops at the
+// frame the exception was thrown in: the levels there (each holding a
+// text, one a try record the exception passes) are given back once, after
+// the report's text is made.
+TEST(UnhandledReports, WhatTheConversionThrowsStopsAtTheFrameTheExceptionWasThrownIn) {
+  const std::string expected = "[object Object] (its text could not be made: x)";
+  ExpectStartedReports({"event", "sort callback"}, {DeepThrowGame(false, true), DeepThrowGame(true, true)},
+                       {expected, expected});
+  ExpectReportedAlone(DeepThrowGame(true, true), false, expected);
+}
+
+// RangeError.prototype.toString that recurses without end ("a" + this),
+// reporting a runaway recursion through sort callbacks: the conversion
+// meets the end of the report's room as a RangeError of its own, whether
+// the recursion's RangeError came from a script call or from a call made
+// by native code (at an even and an odd bound, the innermost callback's
+// share of levels differs), and on the runner as users build it at the
+// real bound, with a script call between the sort calls or without.
+TEST(UnhandledReports, AToStringThatRecursesInTheReportIsSaidAsTheRangeErrorItMeets) {
+  // Script 0 recurses as RunawayGame's (or, through, by way of script 3,
+  // which calls the sort: three levels a turn); script 1 is the toString.
+  const Code sort = Drop(MethodCall("sort", {Num(2), Num(1)}, 0));
+  auto game = [&](bool through) {
+    const Code recurse = Drop(Str("t") + "    call.i other 0\n    add.v.v\n") + (through ? Drop("    call.i via 0\n") : sort);
+    return InstanceGame(Guarded("rec", recurse) +
+                            Guarded("tDeep", Str("a") + "    call.i \"@@This@@\" 0\n    add.v.v imm 0x100\n    ret.v\n") +
+                            "script other\n" + Str("u") + "    ret.v\nend\n" + Guarded("via", sort),
+                        Ref(1) + "    push.v scope.RangeError\n    push.v objvalue.prototype\n    pop.v.v objvalue.toString\n" +
+                            sort);
+  };
+  const std::string expected = kTooDeep + " (its text could not be made: " + kTooDeep + ")";
+  auto expectAlone = [&](bool plain, bool through) {
+    SCOPED_TRACE(std::string(plain ? "plain" : "sanitized") + (through ? ", through a script" : ""));
+    ExpectReportedAlone(game(through), plain, expected);
+  };
+  expectAlone(true, false);
+  expectAlone(true, true);
+  for (const char* limit : {"recursion=1360", "recursion=1361"}) {
+    SCOPED_TRACE(limit);
+    const CTestLimits limits(limit);
+    expectAlone(false, false);
+  }
 }
 
 // A started game that an error ended runs none of its code again: no
