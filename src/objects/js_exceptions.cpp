@@ -145,7 +145,7 @@ SUnhandledReport ComposeReport() {
 // The report JS_Unwind made before it gave back any level, until it says
 // it (kept out of JS_Unwind's own frame: a throw that a handler catches
 // pays nothing for it).
-std::optional<SUnhandledReport> g_made;
+std::optional<SUnhandledReport> g_reportAhead;
 
 // The report made without running game code (a handler that was found
 // ahead turned out not to run).
@@ -306,13 +306,13 @@ class CUnwindScope {
 };
 
 // Where the first frame an exception meets has no handler, before any
-// level is given back: the report is made there (g_made) when no older
+// level is given back: the report is made there (g_reportAhead) when no older
 // frame has one either, nor do errors go unreported.
 [[gnu::noinline, gnu::cold]] bool ComposedAhead(const SVMFrame* frame) {
   if (g_composing.on || VMIgnoreErrors || ErrorFatalShown ||
       HandlerAhead(frame == VMEvaluationFrame ? nullptr : frame->older))
     return false;
-  g_made = ComposeReport();
+  g_reportAhead = ComposeReport();
   return true;
 }
 
@@ -422,7 +422,7 @@ void JS_Unwind() {
   // ended frames were passed; else (levels were given back to a handler
   // that turned out not to run) one that runs no game code.
   std::optional<SUnhandledReport> made;
-  if (report == kComposed) made.swap(g_made);
+  if (report == kComposed) made.swap(g_reportAhead);
   else if (report == kNoneGivenBack && !VMIgnoreErrors && !ErrorFatalShown) made = ComposeReport();
   ReportUnhandled(made ? *made : PlainReport());
   // The run goes on (errors are ignored, or the game another started

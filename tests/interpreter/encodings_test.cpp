@@ -713,11 +713,18 @@ TEST_F(EncodingsTest, EveryEncodingBehavesAsItsGeneralForms) {
       if (c.shape == BuiltinCompare) {  // 1 + 2 + 16 + 32: x > 5, x == 10, room_width != x, y <= 20
         EXPECT_EQ(fast, "real:51") << fast;
       }
+      // The error ends the game's code where it is met (no value is
+      // returned): what the built-ins did before it stays on the instance
+      // the fast run ran on.
       if (c.shape == BuiltinAccumulate) {  // x 25, speed 3, then the string added to y refused
-        EXPECT_EQ(fast.substr(0, 12), "real:2503 | ") << fast;
+        EXPECT_EQ(fast.substr(0, 14), "real:-12345 | ") << fast;
+        EXPECT_EQ(self_->m_x, 25.0f);
+        EXPECT_EQ(self_->m_speed, 3.0f);
       }
       if (c.shape == InstanceBuiltins) {  // speed 5, x 12, and the store into id refused
-        EXPECT_EQ(fast.substr(0, 11), "real:512 | ") << fast;
+        EXPECT_EQ(fast.substr(0, 14), "real:-12345 | ") << fast;
+        EXPECT_EQ(self_->m_x, 12.0f);
+        EXPECT_EQ(self_->m_speed, 5.0f);
         EXPECT_NE(fast.find("Variable set failed id - read only variable?"), std::string::npos) << fast;
       }
       if (c.expect == Expect::Error) {

@@ -9,6 +9,7 @@
 #include "foundation/run_globals.h"
 #include "foundation/variable_names.h"
 #include "interpreter/builtin_variables.h"
+#include "interpreter/interpreter_services.h"
 #include "interpreter/scripts.h"
 #include "interpreter/vm_callstack.h"
 #include "interpreter/vm_error.h"
@@ -246,6 +247,9 @@ SValue VMTest::RunUnit(CCodeUnit* unit, CObjectBase* self, CObjectBase* other, i
   result.val = -12345;
   result.flags = 0;
   result.kind = VALUE_REAL;
+  // Each unit runs as a run of its own: a game that an earlier unit's fatal
+  // error ended (with an exit game) runs no code until its run is over.
+  VM_Finalise(0);
   VM_ExecuteCode(unit, self ? self : self_, other ? other : other_, &result, nullptr, argc, args, 0, nullptr);
   return result;
 }
