@@ -74,9 +74,11 @@ uint8_t* SaveSelfOther(uint8_t* top, SVMFrame* frame) {
   return top - 16;
 }
 
+// The block is skipped; where the error that skips it ended the game's code
+// (VM_EndFrame), the frame stays ended.
 uint8_t* SkipBlock(uint8_t* sp, SVMFrame* frame, uint32_t word) {
   sp = PushState(sp, 0);
-  VM_Jump(frame, frame->instructionOffset + 4 * Instr_BranchOffset(word));
+  if (!VM_FrameEnded(frame)) VM_Jump(frame, frame->instructionOffset + 4 * Instr_BranchOffset(word));
   return sp;
 }
 
