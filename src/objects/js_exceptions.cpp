@@ -252,6 +252,24 @@ void F_JS_Throw(SValue&, CGameInstance*, CGameInstance*, int argc, SValue* args)
 
 namespace {
 
+// The running frame when the innermost JS_Unwind in progress began, set
+// (CUnwindScope) where that unwind may meet an error or report: it gives
+// back the levels of that frame and the frames it runs inside, and ends
+// them, itself, so an error that ends the game's code meanwhile leaves them
+// to it (JS_EndGameCode).
+const SVMFrame* g_unwindFrom = nullptr;
+
+class CUnwindScope {
+ public:
+  CUnwindScope() : m_older(g_unwindFrom) { g_unwindFrom = VMCurrentFrame; }
+  CUnwindScope(const CUnwindScope&) = delete;
+  CUnwindScope& operator=(const CUnwindScope&) = delete;
+  ~CUnwindScope() { g_unwindFrom = m_older; }
+
+ private:
+  const SVMFrame* const m_older;
+};
+
 // Whether the code a handler offset leads to may run, on the stack its try
 // statement began with (each handler's paths are checked as the unit's own
 // were when it was prepared); reports bad code.
@@ -264,6 +282,7 @@ bool HandlerRuns(SVMFrame* frame, const SVMTryRecord* t, int32_t handler, int64_
       VM_CheckHandlerShapes(*frame->buffer, handler, known ? t->hookOffset : -1, known ? int32_t(levelBytes) : 0,
                             end, fault))
     return true;
+  const CUnwindScope scope;  // the error may end the game's code
   if (levelBytes < 0) {
     fault.offset = t->hookOffset;
     std::snprintf(fault.detail, sizeof fault.detail, "a try statement's stack lies outside its level");
@@ -289,21 +308,6 @@ void EndFrames(const std::vector<SVMFrame*>& frames) {
   }
 }
 
-// The running frame when the innermost JS_Unwind in progress began: that
-// unwind gives back the levels of it and the frames it runs inside, and ends
-// them, itself.
-const SVMFrame* g_unwindFrom = nullptr;
-
-class CUnwindScope {
- public:
-  CUnwindScope() : m_older(g_unwindFrom) { g_unwindFrom = VMCurrentFrame; }
-  CUnwindScope(const CUnwindScope&) = delete;
-  CUnwindScope& operator=(const CUnwindScope&) = delete;
-  ~CUnwindScope() { g_unwindFrom = m_older; }
-
- private:
-  const SVMFrame* const m_older;
-};
 
 // Where the first frame an exception meets has no handler, before any
 // level is given back: the report is made there (g_reportAhead) when no older
@@ -312,6 +316,7 @@ class CUnwindScope {
   if (g_composing.on || VMIgnoreErrors || ErrorFatalShown ||
       HandlerAhead(frame == VMEvaluationFrame ? nullptr : frame->older))
     return false;
+  const CUnwindScope scope;
   g_reportAhead = ComposeReport();
   return true;
 }
@@ -319,7 +324,6 @@ class CUnwindScope {
 }  // namespace
 
 void JS_Unwind() {
-  const CUnwindScope scope;
   SJSExceptionState& s = JS_ExceptionState;
   // Each frame's levels are walked to the innermost try record without
   // their effects, then given back to it. An exception nothing will catch
@@ -407,6 +411,9 @@ void JS_Unwind() {
     // A debugger's evaluation is a frame of its own: what it throws stays in it.
     if (frame == VMEvaluationFrame) break;
   }
+  // No handler runs: what follows may report, and so end the game's code
+  // (a handler is reached without this, and pays nothing for it).
+  const CUnwindScope scope;
   s.deliveryPending = false;
   s.targetFrame = nullptr;
   if (g_composing.on) {
