@@ -319,8 +319,10 @@ int64_t WriteBytes(FILE* file, const uint8_t* bytes, int64_t length) {
 bool CopyOpenFile(int from, const std::string& to, int how) {
   const int out = LoadSave_OpenRegularDescriptor(to.c_str(), O_WRONLY | O_CREAT | O_NOFOLLOW | how, 0666);
   if (out < 0) return false;
-  bool good = lseek(from, 0, SEEK_SET) == 0;
-  char chunk[65536];
+  FILE* file = fdopen(out, "wb");
+  if (file == nullptr) close(out);
+  bool good = file != nullptr && lseek(from, 0, SEEK_SET) == 0;
+  uint8_t chunk[65536];
   while (good) {
     const ssize_t got = read(from, chunk, sizeof chunk);
     if (got < 0 && errno == EINTR) continue;
@@ -328,14 +330,9 @@ bool CopyOpenFile(int from, const std::string& to, int how) {
       good = got == 0;
       break;
     }
-    for (ssize_t done = 0; good && done < got;) {
-      const ssize_t wrote = write(out, chunk + done, size_t(got - done));
-      if (wrote < 0 && errno == EINTR) continue;
-      good = wrote > 0;
-      done += wrote > 0 ? wrote : 0;
-    }
+    good = WriteBytes(file, chunk, got) == got;
   }
-  good = close(out) == 0 && good;
+  good = (file == nullptr || std::fclose(file) == 0) && good;
   if (!good) Area_Remove(to.c_str());
   return good;
 }
