@@ -223,8 +223,8 @@ int RunGameWithoutWindow(const SHostOptions& options) {
       if (!options.screenshot.empty() && GraphicsDevice.framePresented) Host_Screenshot_Capture();
       ++frames;
     }
-    // A starter's fatal error that waited for the game it started fails the run.
-    bool failed = Run_StartupFailed || ErrorFatalShown || Run_StarterFailed;
+    // A starter's fatal error that waited for the games it led to fails the run.
+    bool failed = Run_Failed();
     bool anotherGame = Run_AnotherGameFollows();
     Run_Active = false;
     ExitRunner();
@@ -322,7 +322,7 @@ int RunMachineWithoutWindow(const SHostOptions& options) {
     ExitRunner();
     Run_FirstRun = false;
   }
-  const int status = EndRun(options, Run_StartupFailed || ErrorFatalShown);
+  const int status = EndRun(options, Run_Failed());
   Host_GLContext_Destroy();
   std::fflush(stdout);
   return status;
@@ -451,7 +451,7 @@ int RunInWindow(const SHostOptions& options) {
     if (ScreenshotWanted) Host_Screenshot_Capture();
     Host_Window_Present();
   }
-  const int status = EndRun(options, Run_StartupFailed || ErrorFatalShown);
+  const int status = EndRun(options, Run_Failed());
   Host_GLContext_Destroy();
   std::fflush(stdout);
   return status;

@@ -192,6 +192,8 @@ int32_t MainLoop_Process() {
     // Once a fatal error was shown the game ends, whatever room change or
     // restart the rest of the step asked for.
     if (ErrorFatalShown) Run_PendingRoom = -400;
+    // A game ztw_player_run asked for (during the step, or the room changes
+    // of the frame before) ends the run once the step ran whole.
     if (Run_PendingGamePath) {
       Run_PendingRoom = -400;
       Run_Active = false;

@@ -209,8 +209,9 @@ void StartRoom(int32_t index, bool gameStart) {
       delete temporary;
     }
     if (Run_CommandLineFlags.headless) {
-      // A fatal error before this point has ended the game: a failure.
-      RunnerExitProcess(ErrorFatalShown ? 1 : 0);
+      // A fatal error before this point has ended the game (or one of the
+      // chain that started it): a failure.
+      RunnerExitProcess(Run_Failed() ? 1 : 0);
     }
   }
   PerformEventAll(EVENT_OTHER, 4);

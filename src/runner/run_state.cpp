@@ -6,6 +6,7 @@ bool Run_GameInBundle = true;
 std::string Run_ExitGamePath;
 std::string Run_RequestedExitGame;
 bool Run_StarterFailed = false;
+bool Run_ChainFailed = false;
 std::string Run_FirstGameFile;
 bool Run_DebuggerStarted = false;
 bool Run_DebuggerStartPending = false;

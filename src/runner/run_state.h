@@ -19,6 +19,11 @@ extern std::string Run_RequestedExitGame;  // the game to come back to after Run
 // started game runs whole; when it ends, the starter's error ends the
 // process as it would have (no going back to it, the run failed).
 extern bool Run_StarterFailed;
+// A game of the chain that led to the running one (each started by the one
+// before it through ztw_player_run) had met a fatal error in the step that
+// started the next: kept for the rest of the process, whatever later games
+// do, so that the process fails when the chain ends.
+extern bool Run_ChainFailed;
 extern std::string Run_FirstGameFile;      // the first game file the process loaded
 extern bool Run_DebuggerStarted;
 extern bool Run_DebuggerRequested;  // options.ini asked for the debug server

@@ -42,11 +42,11 @@
 
 void Runner_RegisterHooks() {
   Runner_RegisterDebuggerHooks();
-  // ztw_player_run: the next game and the one to come back to, then the run ends.
+  // ztw_player_run records the next game and the one to come back to; the
+  // step that asked goes on whole, and the tick ends the run after it.
   DeviceServices_SetPlayerRunHook([](const char* gameFile, const char*) {
     Run_SetString(Run_PendingGamePath, gameFile);
     Run_RequestedExitGame = Run_GameFilePath ? Run_GameFilePath : "";
-    Run_PendingRoom = -400;
   });
   DeviceServices_SetRestartedHook([] { return !Run_FirstRun; });
   DeviceServices_SetLaunchArgumentHook([] { return CommandLine.launchArgument.c_str(); });

@@ -309,8 +309,10 @@ void RunnerRestartCommandLine() {
   if (Run_PendingGamePath) {
     // A fatal error shown in the step that asked for the game ended the
     // starter, not the game it starts: that one runs whole and reports its
-    // own errors, and the starter's error takes effect when it ends.
+    // own errors, and the starter's error takes effect when it ends. The
+    // chain keeps it: a clean game started later does not clear it.
     Run_StarterFailed = ErrorFatalShown && !Run_RequestedExitGame.empty();
+    if (ErrorFatalShown) Run_ChainFailed = true;
     ErrorFatalShown = false;
     if (!Run_RequestedExitGame.empty()) {
       Run_CommandLine = "-game \"" + std::string(Run_PendingGamePath) + "\" -exit \"" + Run_RequestedExitGame + "\"";
@@ -339,6 +341,8 @@ void RunnerRestartCommandLine() {
 bool Run_AnotherGameFollows() {
   return Run_PendingGamePath != nullptr || (!Run_ExitGamePath.empty() && !Run_StarterFailed);
 }
+
+bool Run_Failed() { return Run_StartupFailed || ErrorFatalShown || Run_ChainFailed; }
 
 void Splash_ClearFrames() {
   if (CommandLine.noSplash) return;

@@ -24,6 +24,10 @@ void RunnerRestartCommandLine();
 // a game ztw_player_run asked for, or the game that started this one,
 // unless a fatal error ended that one (Run_StarterFailed).
 bool Run_AnotherGameFollows();
+// Whether the process fails when it ends now: the last start-up failed, the
+// running game met a fatal error, or a game of the chain that led to it did
+// (Run_ChainFailed).
+bool Run_Failed();
 void Splash_ClearFrames();
 void DrawSplash(const uint8_t* data, int32_t size);
 void FreeSplash(uint8_t* data);

@@ -2,13 +2,19 @@
 // fatal error the starter showed in the step that asked for the game is the
 // starter's. The started game runs every step and reports its own errors,
 // alone and started; the starter's error takes effect when the started game
-// ends: it is not gone back to, and the run fails.
+// ends: it is not gone back to, and the run fails. Along a chain (a starts
+// b, which starts c) that error is kept: the process fails when the chain
+// ends, whatever the later games do. The step that asks for a game runs
+// whole (the starter's later events, its End Step, its draw) before any of
+// the started game runs.
 #include <gtest/gtest.h>
 
 #include <string>
 
 #include "code_builders.h"
+#include "level_code.h"
 #include "run_vantor.h"
+#include "test_limits.h"
 
 namespace { namespace VANTOR_UNITY_ID {
 
@@ -19,32 +25,36 @@ std::string ShowError(const std::string& text, bool fatal) {
   return Drop(Call("show_error", {Str(text), fatal ? kTrue : kFalse}));
 }
 
-// The started game: says its create event and each step, shows a non-fatal
-// error in its second step and, when it ends, a fatal one in its fifth.
-std::string StartedGame(bool ends) {
+// A started game (object and texts named name): says its create event and
+// each step, shows a non-fatal error in its second step and, when it ends,
+// a fatal one in its fifth.
+std::string StartedGame(const std::string& name, bool ends) {
   const std::string step = Store("global.n", Var("global.n") + Num(1) + "    add.v.v\n") +
-                           Print({Str("b step"), Var("global.n")}) +
-                           When("global.n", 2, "second", ShowError("b error in step 2", false)) +
-                           (ends ? When("global.n", 5, "fifth", ShowError("b ends", true)) : "");
-  return "object b visible 0\n" + EventOf("create", Store("global.n", Num(0)) + Print({Str("b create")})) +
-         EventOf("step", step) + "end\nroom rb\n  instance b 0 0\nend\n";
+                           Print({Str(name + " step"), Var("global.n")}) +
+                           When("global.n", 2, "second", ShowError(name + " error in step 2", false)) +
+                           (ends ? When("global.n", 5, "fifth", ShowError(name + " ends", true)) : "");
+  return "object " + name + " visible 0\n" +
+         EventOf("create", Store("global.n", Num(0)) + Print({Str(name + " create")})) + EventOf("step", step) +
+         "end\nroom r" + name + "\n  instance " + name + " 0 0\nend\n";
 }
+std::string StartedGame(bool ends) { return StartedGame("b", ends); }
 
-// The starter: says its create event; in its first run's first step starts
-// save/b.ios and, when fatal, shows a fatal error (before or after the
-// start); each later run says "a back".
-std::string StarterGame(bool fatal, bool errorFirst) {
-  const std::string error = fatal ? ShowError("a fatal", true) : "";
-  const std::string start = Drop(Call("ztw_player_run", {Str("b.ios"), Str("bsave")}));
+// A starter (object and texts named name): says its create event; in its
+// first run's first step starts save/next.ios and, when fatal, shows a
+// fatal error (before or after the start); each later run says "name back".
+std::string StarterGame(const std::string& name, const std::string& next, bool fatal, bool errorFirst) {
+  const std::string error = fatal ? ShowError(name + " fatal", true) : "";
+  const std::string start = Drop(Call("ztw_player_run", {Str(next + ".ios"), Str(next + "save")}));
   const std::string step =
-      Call("file_exists", {Str("ran")}) + "    conv.v.b\n    bt again\n" +
-      Drop(Call("file_text_close", {Call("file_text_open_write", {Str("ran")})})) +
+      Call("file_exists", {Str("ran_" + name)}) + "    conv.v.b\n    bt again\n" +
+      Drop(Call("file_text_close", {Call("file_text_open_write", {Str("ran_" + name)})})) +
       (errorFirst ? error + start : start + error) + "    b done\nagain:\n" +
-      When("global.said", 0, "once", Print({Str("a back")}) + Store("global.said", Num(1))) + "done:\n";
-  return "object a visible 0\n" +
-         EventOf("create", Store("global.said", Num(0)) + Print({Str("a create")})) + EventOf("step", step) +
-         "end\nroom ra\n  instance a 0 0\nend\n";
+      When("global.said", 0, "once", Print({Str(name + " back")}) + Store("global.said", Num(1))) + "done:\n";
+  return "object " + name + " visible 0\n" +
+         EventOf("create", Store("global.said", Num(0)) + Print({Str(name + " create")})) + EventOf("step", step) +
+         "end\nroom r" + name + "\n  instance " + name + " 0 0\nend\n";
 }
+std::string StarterGame(bool fatal, bool errorFirst) { return StarterGame("a", "b", fatal, errorFirst); }
 
 struct SStartedRun {
   SRunResult run;
@@ -67,6 +77,14 @@ void ExpectStepsUpTo(const std::string& out, int last, const std::string& part) 
   EXPECT_EQ(Occurrences(out, "b create\n"), 1u) << part;
   for (int n = 1; n <= last; ++n) EXPECT_NE(out.find("b step " + std::to_string(n) + "\n"), std::string::npos) << n << part;
   EXPECT_EQ(out.find("b step " + std::to_string(last + 1) + "\n"), std::string::npos) << part;
+}
+
+// The header of the report whose message holds text: from its report's
+// start to the text ("" when no report holds it).
+std::string ReportHeader(const std::string& err, const std::string& text) {
+  const size_t at = err.find(text);
+  const size_t start = at == std::string::npos ? std::string::npos : err.rfind("ERROR!!! :: ", at);
+  return start == std::string::npos ? "" : err.substr(start, at - start);
 }
 
 // b ends with its own fatal error in its fifth step: alone, started by a
@@ -113,6 +131,123 @@ TEST(StartedGames, AnErrorFreeGameStartedByAFailedStarterRunsEveryStep) {
   EXPECT_EQ(Occurrences(r.run.err, "b error in step 2"), 1u) << r.part;
   EXPECT_EQ(r.run.out.find("a back\n"), std::string::npos) << r.part;
   EXPECT_EQ(r.run.status, 1) << r.part;
+}
+
+// A chain: a starts b, b starts c (each in its first run's first step),
+// a and b failing or not in that step, c ending with its own fatal error in
+// its fifth step or running until the run's frames end the process. Once a
+// starter has failed, the process fails when the chain ends, however clean
+// the later games are; a game's own fatal error goes back to its starter
+// unless that one failed (then the process ends), and fails nothing else.
+TEST(StartedGames, AStartersFatalErrorIsKeptAlongTheChain) {
+  struct SRow {
+    const char* name;
+    bool aFails, bFails, cEnds;
+    int status;
+    bool bBack;  // c's end goes back to b
+  };
+  for (const SRow& row : {SRow{"a fails", true, false, false, 1, false},
+                          SRow{"a fails, c ends failing", true, false, true, 1, true},
+                          SRow{"a and b fail", true, true, false, 1, false},
+                          SRow{"a and b fail, c ends failing", true, true, true, 1, false},
+                          SRow{"b fails", false, true, false, 1, false},
+                          SRow{"nobody fails", false, false, false, 0, false},
+                          SRow{"c ends failing", false, false, true, 0, true}}) {
+    SCOPED_TRACE(row.name);
+    CTempFolder folder;
+    WriteBytes(folder.File("save/b.ios"), Game(StarterGame("b", "c", row.bFails, false)));
+    WriteBytes(folder.File("save/c.ios"), Game(StartedGame("c", row.cEnds)));
+    const SRunResult run = RunGame(folder, Game(StarterGame("a", "b", row.aFails, false)), {"-headless"}, 12);
+    const std::string part = "status " + std::to_string(run.status) + "\n" + run.out.substr(0, 2000) +
+                             "\n--- err ---\n" + run.err.substr(0, 3000);
+    EXPECT_EQ(Occurrences(run.out, "c create\n"), 1u) << part;
+    EXPECT_NE(run.out.find(row.cEnds ? "c step 5\n" : "c step 12\n"), std::string::npos) << part;
+    EXPECT_EQ(Occurrences(run.err, "a fatal"), row.aFails ? 1u : 0u) << part;
+    EXPECT_EQ(Occurrences(run.err, "b fatal"), row.bFails ? 1u : 0u) << part;
+    EXPECT_EQ(Occurrences(run.err, "c ends"), row.cEnds ? 1u : 0u) << part;
+    EXPECT_EQ(run.out.find("b back\n") != std::string::npos, row.bBack) << part;
+    EXPECT_EQ(run.out.find("a back\n"), std::string::npos) << part;
+    EXPECT_EQ(run.status, row.status) << part;
+  }
+}
+
+// The step in which a calls ztw_player_run runs whole: the step events of
+// the instances after a's, a's End Step and the draw; only then does b
+// start, and it runs every step. A fatal error a shows in that End Step is
+// shown (naming the End Step), stops the step there as any fatal error does
+// and fails the run when b ends.
+TEST(StartedGames, TheStepThatStartsAGameRunsWhole) {
+  for (const bool fatal : {false, true}) {
+    SCOPED_TRACE(fatal ? "a fatal error in a's End Step" : "no error");
+    const std::string start = Drop(Call("ztw_player_run", {Str("b.ios"), Str("bsave")}));
+    const std::string step = Call("file_exists", {Str("ran_a")}) + "    conv.v.b\n    bt again\n" +
+                             Drop(Call("file_text_close", {Call("file_text_open_write", {Str("ran_a")})})) + start +
+                             Store("global.starting", Num(1)) + Print({Str("a started b")}) + "again:\n";
+    const std::string endStep =
+        Print({Str("a end step")}) +
+        (fatal ? When("global.starting", 1, "starting", ShowError("a fatal in its end step", true)) : "");
+    const std::string starter =
+        "object a visible 0\n" + EventOf("create", Store("global.starting", Num(0)) + Print({Str("a create")})) +
+        EventOf("step", step) + EventOf("end_step", endStep) + "end\nobject later visible 1\n" +
+        EventOf("step", Print({Str("later step")})) + EventOf("8 72", Print({Str("later draw")})) +
+        "end\nroom ra\n  instance a 0 0\n  instance later 0 0\nend\n";
+    CTempFolder folder;
+    WriteBytes(folder.File("save/b.ios"), Game(StartedGame(false)));
+    const SRunResult run = RunGame(folder, Game(starter), {"-headless"}, 12);
+    const std::string part = "status " + std::to_string(run.status) + "\n" + run.out.substr(0, 2000) +
+                             "\n--- err ---\n" + run.err.substr(0, 3000);
+    const size_t started = run.out.find("b create\n");
+    ASSERT_NE(started, std::string::npos) << part;
+    const std::string before = run.out.substr(0, started);
+    for (const char* line : {"a started b\n", "later step\n", "a end step\n"})
+      EXPECT_EQ(Occurrences(before, line), 1u) << line << part;
+    EXPECT_LT(before.find("a started b\n"), before.find("later step\n")) << part;
+    EXPECT_LT(before.find("later step\n"), before.find("a end step\n")) << part;
+    EXPECT_EQ(Occurrences(before, "later draw\n"), fatal ? 0u : 1u) << part;
+    if (!fatal) {
+      EXPECT_LT(before.find("a end step\n"), before.find("later draw\n")) << part;
+    }
+    EXPECT_EQ(Occurrences(run.err, "a fatal in its end step"), fatal ? 1u : 0u) << part;
+    if (fatal) {
+      EXPECT_NE(ReportHeader(run.err, "a fatal in its end step").find("\nof  Step Event2\nfor object a:"),
+                std::string::npos)
+          << part;
+    }
+    ExpectStepsUpTo(run.out.substr(started), 12, part);
+    EXPECT_EQ(run.out.find("a create\n", started), std::string::npos) << part;
+    EXPECT_EQ(run.status, fatal ? 1 : 0) << part;
+  }
+}
+
+// b, whose instance's create event runs away through map's callback (script
+// 0 calls map with itself); alone, and started from a's step by an a that
+// shows a fatal error in that step. Each report names the event that ran:
+// b's the Create Event of b, a's its own step event (" Step Event0").
+TEST(StartedGames, EachReportNamesTheEventThatRan) {
+  using namespace level_code;
+  const Code map = Ref(0) + Num(1) + "    call.i \"@@NewArray@@\" 1\n    dup.v 0\n    push.v objvalue.map\n" +
+                   "    call.v 1\n";
+  const std::string runaway = kHead + Guarded("rec", Drop(map)) + "object b visible 0\n" +
+                              EventOf("create", Store("global.go", Num(1)) + Drop(map)) +
+                              "end\nroom rb\n  instance b 0 0\nend\n";
+  const std::string tooDeep = "Maximum call stack size exceeded";
+  // The bound the sanitized runner meets quickly.
+  const CTestLimits limits("recursion=1360");
+  for (const bool started : {false, true}) {
+    SCOPED_TRACE(started ? "started" : "alone");
+    CTempFolder folder;
+    WriteBytes(folder.File("save/b.ios"), Game(runaway));
+    const SRunResult run =
+        RunGame(folder, Game(started ? StarterGame(true, false) : runaway), {"-headless"}, 6);
+    const std::string part = "status " + std::to_string(run.status) + "\n" + run.err.substr(0, 3000);
+    EXPECT_EQ(Occurrences(run.err, tooDeep), 1u) << part;
+    EXPECT_NE(ReportHeader(run.err, tooDeep).find("\nof Create Event\nfor object b:"), std::string::npos) << part;
+    if (started) {
+      EXPECT_NE(ReportHeader(run.err, "a fatal").find("\nof  Step Event0\nfor object a:"), std::string::npos)
+          << part;
+    }
+    EXPECT_EQ(run.status, 1) << part;
+  }
 }
 
 }  // namespace VANTOR_UNITY_ID
