@@ -171,6 +171,27 @@ TEST(StartedGames, AStartersFatalErrorIsKeptAlongTheChain) {
   }
 }
 
+// The same in a window (whose frames the start-up machine runs): a fails,
+// b and c are clean, and c runs until the frames end the process, failed.
+TEST(StartedGames, AStartersFatalErrorIsKeptAlongTheChainInAWindow) {
+  if (!HaveXvfb()) GTEST_SKIP() << "xvfb-run is not installed";
+  CTempFolder folder;
+  WriteBytes(folder.File("save/b.ios"), Game(StarterGame("b", "c", false, false)));
+  WriteBytes(folder.File("save/c.ios"), Game(StartedGame("c", false)));
+  WriteBytes(folder.File("game.ios"), Game(StarterGame("a", "b", true, false)));
+  const SRunResult run =
+      RunProgram(folder,
+                 UnderXvfb({VANTOR_BINARY, "--window", "--max-frames", "12", "--no-frame-limit", "--save-dir",
+                            folder.File("save"), folder.File("game.ios"), "-headless"}),
+                 0, {{"MESA_GLES_VERSION_OVERRIDE", "2.0"}});
+  const std::string part = "status " + std::to_string(run.status) + "\n" + run.out.substr(0, 2000) +
+                           "\n--- err ---\n" + run.err.substr(0, 3000);
+  EXPECT_EQ(Occurrences(run.out, "c create\n"), 1u) << part;
+  EXPECT_NE(run.out.find("c step 3\n"), std::string::npos) << part;
+  EXPECT_EQ(Occurrences(run.err, "a fatal"), 1u) << part;
+  EXPECT_EQ(run.status, 1) << part;
+}
+
 // The step in which a calls ztw_player_run runs whole: the step events of
 // the instances after a's, a's End Step and the draw; only then does b
 // start, and it runs every step. A fatal error a shows in that End Step is
@@ -216,6 +237,41 @@ TEST(StartedGames, TheStepThatStartsAGameRunsWhole) {
     ExpectStepsUpTo(run.out.substr(started), 12, part);
     EXPECT_EQ(run.out.find("a create\n", started), std::string::npos) << part;
     EXPECT_EQ(run.status, fatal ? 1 : 0) << part;
+  }
+}
+
+// A game asked for while a room starts (the create event of an instance of
+// the game's first room, or of a room the first step went to) starts after
+// the next step, which runs whole.
+TEST(StartedGames, AGameAskedForWhileARoomStartsStartsAfterTheNextStep) {
+  for (const bool goneTo : {false, true}) {
+    SCOPED_TRACE(goneTo ? "a room gone to" : "the first room");
+    const std::string start = Call("file_exists", {Str("ran_a")}) + "    conv.v.b\n    bt again\n" +
+                              Drop(Call("file_text_close", {Call("file_text_open_write", {Str("ran_a")})})) +
+                              Drop(Call("ztw_player_run", {Str("b.ios"), Str("bsave")})) +
+                              Print({Str("a asked for b")}) + "again:\n";
+    const std::string asker = "object a visible 0\n" + EventOf("create", start) +
+                              EventOf("step", Print({Str("a step")})) +
+                              EventOf("end_step", Print({Str("a end step")})) + "end\n";
+    const std::string first =
+        goneTo ? "object go visible 0\n" +
+                     EventOf("step", Print({Str("go step")}) + Drop(Call("room_goto", {Num(1)}))) +
+                     "end\nroom r0\n  instance go 0 0\nend\n"
+               : "";
+    CTempFolder folder;
+    WriteBytes(folder.File("save/b.ios"), Game(StartedGame(false)));
+    const SRunResult run = RunGame(folder, Game(asker + first + "room ra\n  instance a 0 0\nend\n"), {"-headless"}, 12);
+    const std::string part = "status " + std::to_string(run.status) + "\n" + run.out.substr(0, 2000) +
+                             "\n--- err ---\n" + run.err.substr(0, 3000);
+    const size_t started = run.out.find("b create\n");
+    ASSERT_NE(started, std::string::npos) << part;
+    const std::string before = run.out.substr(0, started);
+    EXPECT_EQ(Occurrences(before, "go step\n"), goneTo ? 1u : 0u) << part;
+    for (const char* line : {"a asked for b\n", "a step\n", "a end step\n"})
+      EXPECT_EQ(Occurrences(before, line), 1u) << line << part;
+    EXPECT_LT(before.find("a asked for b\n"), before.find("a step\n")) << part;
+    ExpectStepsUpTo(run.out.substr(started), 12, part);
+    EXPECT_EQ(run.status, 0) << part;
   }
 }
 
