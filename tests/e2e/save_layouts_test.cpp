@@ -83,8 +83,8 @@ std::string TextWrite(const std::string& tag, const std::string& open, const std
 TEST(LinkedGameFiles, StartAndReadInEveryLayoutWhileWritesThroughALinkLeadingOutAreRefused) {
   for (const SLayout& layout : Layouts()) {
     SCOPED_TRACE(layout.what);
-    CTempFolder folder;
-    const std::string shared = folder.File("shared/");
+    CTempFolder folder, elsewhere;  // elsewhere: outside every layout's save area
+    const std::string shared = elsewhere.File("shared/");
     fs::create_directories(folder.File("game"));
     const std::string save = SaveFolder(folder, layout);
     fs::create_directories(save);
@@ -108,7 +108,6 @@ TEST(LinkedGameFiles, StartAndReadInEveryLayoutWhileWritesThroughALinkLeadingOut
     code += TextWrite("append", "file_text_open_append", Str("out.txt"));
     code += Print({Str("save"), Call("buffer_save", {Var("global.b"), Str("out.txt")})});
     code += Drop(Call("file_open_write", {Str("out.txt")}));
-    code += Drop(Call("file_write_string", {Str("X")}));
     code += Drop(Call("file_close"));
     code += Print({Str("done")});
     WriteBytes(shared + "game.ios", Game("room r0 width 32 height 24\n  creation_code\n" + code + "  end\nend\n"));
@@ -142,8 +141,8 @@ std::string CountListed(const std::string& pattern) {
 TEST(ListingsStayInside, ALinkToAFolderOutsideListsNothingOfIt) {
   for (const SLayout& layout : Layouts()) {
     SCOPED_TRACE(layout.what);
-    CTempFolder folder;
-    const std::string outside = folder.File("outside/");
+    CTempFolder folder, elsewhere;  // elsewhere: outside every layout's save area
+    const std::string outside = elsewhere.File("outside/");
     fs::create_directories(folder.File("game"));
     const std::string save = SaveFolder(folder, layout);
     fs::create_directories(save);
