@@ -63,6 +63,18 @@ std::string SaveFolder(const CTempFolder& folder, const SLayout& layout) {
   return save;
 }
 
+// A run's folders: the test's (with the game's folder), one outside every
+// layout's save area, and the layout's save folder, made.
+struct SFolders {
+  CTempFolder folder, elsewhere;
+  std::string save;
+  explicit SFolders(const SLayout& layout) {
+    fs::create_directories(folder.File("game"));
+    save = SaveFolder(folder, layout);
+    fs::create_directories(save);
+  }
+};
+
 int g_label = 0;
 // global.line = the first line of the name, "none" when no read finds it.
 std::string FirstLine(const std::string& name) {
@@ -83,11 +95,10 @@ std::string TextWrite(const std::string& tag, const std::string& open, const std
 TEST(LinkedGameFiles, StartAndReadInEveryLayoutWhileWritesThroughALinkLeadingOutAreRefused) {
   for (const SLayout& layout : Layouts()) {
     SCOPED_TRACE(layout.what);
-    CTempFolder folder, elsewhere;  // elsewhere: outside every layout's save area
-    const std::string shared = elsewhere.File("shared/");
-    fs::create_directories(folder.File("game"));
-    const std::string save = SaveFolder(folder, layout);
-    fs::create_directories(save);
+    const SFolders folders(layout);
+    const CTempFolder& folder = folders.folder;
+    const std::string& save = folders.save;
+    const std::string shared = folders.elsewhere.File("shared/");
     // The game's files live in a shared folder; the game's folder links them.
     WriteBytes(shared + "data.txt", {'D', 'A', 'T', 'A', '\n'});
     WriteBytes(shared + "assets/level.txt", {'L', 'E', 'V', 'E', 'L', '\n'});
@@ -141,11 +152,10 @@ std::string CountListed(const std::string& pattern) {
 TEST(ListingsStayInside, ALinkToAFolderOutsideListsNothingOfIt) {
   for (const SLayout& layout : Layouts()) {
     SCOPED_TRACE(layout.what);
-    CTempFolder folder, elsewhere;  // elsewhere: outside every layout's save area
-    const std::string outside = elsewhere.File("outside/");
-    fs::create_directories(folder.File("game"));
-    const std::string save = SaveFolder(folder, layout);
-    fs::create_directories(save);
+    const SFolders folders(layout);
+    const CTempFolder& folder = folders.folder;
+    const std::string& save = folders.save;
+    const std::string outside = folders.elsewhere.File("outside/");
     WriteBytes(outside + "secret1.txt", {'s'});
     WriteBytes(outside + "deeper/secret2.txt", {'s'});
     WriteBytes(save + "/mine.txt", {'m'});
