@@ -1,9 +1,11 @@
 #include "foundation/file_layer.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <cstdio>
@@ -93,6 +95,20 @@ std::string WorkingDirectory() {
   return AbsoluteDirectory(Run_WorkingDirectory);
 }
 
+// True when a read of the path goes by name, following links, as the bundle
+// is read: the path lies outside the save area, or in the bundle's (or the
+// game's) folder where that folder lies in the save area (--save-dir . or
+// .., a downloaded game). Where the save area lies inside the bundle's
+// folder (--save-dir save) its paths are the area's, walked.
+bool ReadsAsBundle(std::string_view path) {
+  if (!Area_Holds(path)) return true;
+  const std::string_view save = Platform_GetSavePrefix();
+  const char* bundle = Platform_GetBundlePrefix();
+  if (bundle != nullptr && IsUnder(path, bundle) && IsUnder(bundle, save)) return true;
+  const std::string working = WorkingDirectory();
+  return !working.empty() && IsUnder(path, working) && IsUnder(working, save);
+}
+
 std::string LowerUnderscored(std::string_view text) {
   std::string out(text);
   for (char& c : out) {
@@ -118,9 +134,10 @@ bool IsDirectory(const char* path) {
 
 // Opens a path for reading without waiting: a fifo with no writer (or a
 // device) would hold a plain open for ever. -1 with errno set when it cannot
-// be opened; the caller looks at what it opened with fstat.
+// be opened; the caller looks at what it opened with fstat. A read of the
+// bundle follows links (LoadSave_OpenForReading).
 int OpenWithoutWaiting(const char* path) {
-  const int fd = Area_Open(path, O_RDONLY | O_NONBLOCK);
+  const int fd = LoadSave_OpenForReading(path, O_RDONLY | O_NONBLOCK);
   if (fd >= 0) fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
   return fd;
 }
@@ -302,26 +319,13 @@ std::string EarlierFile(const char* name, const std::string& own) {
   return !earlier.empty() && earlier != own && CanOpen(earlier, false) ? earlier : std::string();
 }
 
-// Writes the bytes to an open file; answers how many of them went.
-int64_t WriteBytes(FILE* file, const uint8_t* bytes, int64_t length) {
-  int64_t done = 0;
-  while (bytes != nullptr && done < length) {
-    const size_t wrote = std::fwrite(bytes + done, 1, size_t(length - done), file);
-    if (wrote == 0) break;
-    done += int64_t(wrote);
-  }
-  return done;
-}
-
 // Copies the rest of an open file (from its start) to a path; O_EXCL
 // (nothing may lie there) or O_TRUNC (what lies there is replaced). A copy
 // that fails leaves nothing at the path.
 bool CopyOpenFile(int from, const std::string& to, int how) {
   const int out = LoadSave_OpenRegularDescriptor(to.c_str(), O_WRONLY | O_CREAT | O_NOFOLLOW | how, 0666);
   if (out < 0) return false;
-  FILE* file = fdopen(out, "wb");
-  if (file == nullptr) close(out);
-  bool good = file != nullptr && lseek(from, 0, SEEK_SET) == 0;
+  bool good = lseek(from, 0, SEEK_SET) == 0;
   uint8_t chunk[65536];
   while (good) {
     const ssize_t got = read(from, chunk, sizeof chunk);
@@ -330,9 +334,9 @@ bool CopyOpenFile(int from, const std::string& to, int how) {
       good = got == 0;
       break;
     }
-    good = WriteBytes(file, chunk, got) == got;
+    good = LoadSave_WriteAll(out, chunk, got) == got;
   }
-  good = (file == nullptr || std::fclose(file) == 0) && good;
+  good = close(out) == 0 && good;
   if (!good) Area_Remove(to.c_str());
   return good;
 }
@@ -352,7 +356,7 @@ struct SOpenedEntry {
     fd = Area_Open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOFOLLOW);
     if (fd < 0 && errno == ELOOP) {
       link = true;
-      fd = OpenWithoutWaiting(path.c_str());
+      fd = Area_Open(path.c_str(), O_RDONLY | O_NONBLOCK);
     }
     if (fd >= 0 && (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode))) {
       close(fd);
@@ -477,7 +481,35 @@ std::string LoadSave_GetBundlePath(const char* name) { return BundleAreaPath(nam
 std::string LoadSave_GetGameFilePath(const char* name) {
   std::string path = BundleAreaPath(name, AsGiven);
   struct stat info;
-  return !path.empty() && stat(path.c_str(), &info) == 0 && !S_ISDIR(info.st_mode) ? path : std::string();
+  return !path.empty() && LoadSave_StatForReading(path.c_str(), &info) == 0 && !S_ISDIR(info.st_mode) ? path
+                                                                                                    : std::string();
+}
+
+std::string LoadSave_GetSaveAppendPath(const char* name, std::string* readFrom) {
+  if (readFrom != nullptr) readFrom->clear();
+  const std::string own = SaveAreaPath(name, false);
+  if (own.empty() || !NothingAt(own)) {
+    if (readFrom != nullptr) *readFrom = own;
+    return own;
+  }
+  const std::string earlier = EarlierFile(name, own);
+  if (!earlier.empty()) {
+    MoveToOwnPlace(earlier, own);
+  } else {
+    // The bundle's file of the name is where the appending goes on from.
+    const std::string bundle = LoadSave_GetBundlePath(name);
+    const int fd = bundle.empty() ? -1 : OpenWithoutWaiting(bundle.c_str());
+    struct stat info;
+    if (fd >= 0 && fstat(fd, &info) == 0 && S_ISREG(info.st_mode)) {
+      File_CreateParentDirectory(own);
+      CopyOpenFile(fd, own, O_EXCL);
+    }
+    if (fd >= 0) close(fd);
+  }
+  // A move that failed leaves the earlier file, which the read then misses:
+  // the append fails rather than hide that file behind a new one.
+  if (readFrom != nullptr && (!NothingAt(own) || !EarlierFile(name, own).empty())) *readFrom = own;
+  return own;
 }
 
 uint8_t* LoadSave_ReadFile(const char* path, int64_t* length) {
@@ -540,12 +572,19 @@ int LoadSave_OpenRegularDescriptor(const char* path, int flags, unsigned permiss
   }
   // A look before opening keeps devices from being opened at all; the look
   // at what was opened catches one put there since. Truncation waits for both.
+  // A read alone is a read (the bundle's files by name); anything that may
+  // write goes beneath the save area's folder.
+  const bool read = (flags & (O_ACCMODE | O_CREAT | O_TRUNC | O_APPEND)) == O_RDONLY;
+  const bool byName = read && ReadsAsBundle(path);
+  const bool follow = (flags & O_NOFOLLOW) == 0;
   struct stat info;
-  if (Area_Stat(path, &info, (flags & O_NOFOLLOW) == 0) == 0 && !S_ISREG(info.st_mode)) {
+  const int looked = byName ? (follow ? stat(path, &info) : lstat(path, &info)) : Area_Stat(path, &info, follow);
+  if (looked == 0 && !S_ISREG(info.st_mode)) {
     errno = S_ISDIR(info.st_mode) ? EISDIR : S_ISLNK(info.st_mode) ? ELOOP : EINVAL;
     return -1;
   }
-  const int fd = Area_Open(path, (flags & ~O_TRUNC) | O_NONBLOCK | O_NOCTTY, mode_t(permissions));
+  const int opening = (flags & ~O_TRUNC) | O_NONBLOCK | O_NOCTTY;
+  const int fd = byName ? open(path, opening | O_CLOEXEC) : Area_Open(path, opening, mode_t(permissions));
   if (fd < 0) return -1;
   if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) || ((flags & O_TRUNC) != 0 && ftruncate(fd, 0) != 0)) {
     const int error = errno;
@@ -577,20 +616,68 @@ FILE* LoadSave_OpenRegular(const char* path, const char* mode) {
   return file;
 }
 
+int LoadSave_OpenForReading(const char* path, int flags) {
+  if (path == nullptr) {
+    errno = ENOENT;
+    return -1;
+  }
+  return ReadsAsBundle(path) ? open(path, flags | O_CLOEXEC) : Area_Open(path, flags);
+}
+
+int LoadSave_StatForReading(const char* path, struct stat* info) {
+  if (path == nullptr) {
+    errno = ENOENT;
+    return -1;
+  }
+  return ReadsAsBundle(path) ? stat(path, info) : Area_Stat(path, info, true);
+}
+
+bool LoadSave_RemoveTree(const std::string& path) {
+  struct stat info;
+  if (Area_Stat(path.c_str(), &info, false) != 0) return errno == ENOENT;
+  if (S_ISDIR(info.st_mode)) {
+    const int fd = Area_Open(path.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW);
+    DIR* listing = fd >= 0 ? fdopendir(fd) : nullptr;
+    if (listing == nullptr && fd >= 0) close(fd);
+    std::vector<std::string> names;
+    while (listing != nullptr) {
+      const dirent* entry = readdir(listing);
+      if (entry == nullptr) break;
+      const std::string_view name = entry->d_name;
+      if (name != "." && name != "..") names.emplace_back(name);
+    }
+    if (listing != nullptr) closedir(listing);
+    for (const std::string& name : names) LoadSave_RemoveTree(path + '/' + name);
+  }
+  return Area_Remove(path.c_str()) == 0 || errno == ENOENT;
+}
+
 bool LoadSave_CanReplace(const std::string& path) {
   struct stat info;
   if (Area_Stat(path.c_str(), &info, true) != 0) return errno == ENOENT || errno == ENOTDIR;
   return S_ISREG(info.st_mode);
 }
 
+int64_t LoadSave_WriteAll(int fd, const void* bytes, int64_t length) {
+  const auto* at = static_cast<const uint8_t*>(bytes);
+  int64_t done = 0;
+  while (at != nullptr && done < length) {
+    const ssize_t wrote = write(fd, at + done, size_t(std::min<int64_t>(length - done, int64_t(1) << 30)));
+    if (wrote < 0 && errno == EINTR) continue;
+    if (wrote <= 0) break;
+    done += wrote;
+  }
+  return done;
+}
+
 bool LoadSave_WriteFile(const char* name, const void* data, int64_t length) {
   std::string path = LoadSave_GetSaveWritePath(name);
   if (path.empty()) return false;
   File_CreateParentDirectory(path);
-  FILE* file = LoadSave_OpenRegular(path.c_str(), "wb");
-  if (file == nullptr) return false;
-  WriteBytes(file, static_cast<const uint8_t*>(data), length);
-  std::fclose(file);
+  const int fd = LoadSave_OpenRegularDescriptor(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC);
+  if (fd < 0) return false;
+  LoadSave_WriteAll(fd, data, length);
+  close(fd);
   return true;
 }
 

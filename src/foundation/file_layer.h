@@ -10,7 +10,9 @@
 // The save area is also confined on disk: a save-area path that reaches a
 // symbolic link leading out of the area (or nowhere) is refused like a name
 // outside it, so links placed there never let a game read, write, list or
-// remove files elsewhere. Links that stay inside the area keep working.
+// remove files elsewhere. Links that stay inside the area keep working. The
+// bundle's files are read following links in every layout, also where the
+// bundle's folder lies in the save area (LoadSave_OpenForReading).
 #pragma once
 
 #include <cstdint>
@@ -18,6 +20,8 @@
 #include <string>
 #include <string_view>
 #include <vector>
+
+struct stat;
 
 constexpr size_t kMaxPathLength = 4095;
 
@@ -84,6 +88,13 @@ std::string LoadSave_GetEarlierSavePath(const char* name);
 // there; one that fails leaves them readable), so the earlier place never
 // answers for the name again.
 std::string LoadSave_GetSaveWritePath(const char* name);
+// The save-area path an append to the name writes (its own place; empty
+// when the name is refused), the name's file first brought there: one an
+// earlier runner put elsewhere in the save area is moved (no byte written),
+// the bundle's one copied. readFrom (when given): that path when something
+// lies there or an earlier file failed to move (the read of it answers),
+// empty text when the append starts a new file.
+std::string LoadSave_GetSaveAppendPath(const char* name, std::string* readFrom);
 // Where the name is, a file or a folder (as file_exists answers): its
 // save-area read path when one opens there, else its bundle path when one
 // does; else empty text. Not for reading: a reader finds its file with
@@ -119,14 +130,31 @@ uint8_t* LoadSave_ReadFile(const char* path, int64_t* length);
 // the check. The descriptor form takes open's flags, the other fopen's modes.
 int LoadSave_OpenRegularDescriptor(const char* path, int flags, unsigned permissions = 0666);
 FILE* LoadSave_OpenRegular(const char* path, const char* mode);
+// A read-only open(2) of an area path: by name, following links, where the
+// path is read as the bundle is read in every layout (outside the save area,
+// or in the bundle's folder where that folder lies in the save area:
+// --save-dir . or ..); else beneath the save area's folder (Area_Open), a
+// link leading out refused. Every read of a found path opens it so; what
+// may write always goes beneath the area's folder.
+int LoadSave_OpenForReading(const char* path, int flags);
+// stat(2) of an area path by the same rule (links followed); 0 or -1.
+int LoadSave_StatForReading(const char* path, struct stat* info);
 // True when a regular file opens at the path (without waiting).
 bool LoadSave_IsRegularFile(const std::string& path);
+// Removes a save-area entry and, a folder, everything below it, each entry
+// beneath the area's folder (a link is removed, never followed); true when
+// nothing is left there.
+bool LoadSave_RemoveTree(const std::string& path);
 // True when a writer that renames a finished file over the path may: nothing
 // or a regular file lies there, never a fifo, device, socket or folder.
 bool LoadSave_CanReplace(const std::string& path);
 uint8_t* LoadSave_ReadSaveFile(const char* name, int64_t* length);
 uint8_t* LoadSave_ReadBundleFile(const char* name, int64_t* length);
 bool LoadSave_WriteFile(const char* name, const void* data, int64_t length);
+// The one write loop of the file layer: writes the bytes to the descriptor,
+// again after a short write, until all went or a write failed; answers how
+// many went.
+int64_t LoadSave_WriteAll(int fd, const void* bytes, int64_t length);
 bool LoadSave_SaveFileExists(const char* name);
 bool LoadSave_BundleFileExists(const char* name);
 // Removes what lies at the name's own place and then the file at its

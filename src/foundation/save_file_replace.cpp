@@ -13,15 +13,15 @@
 
 namespace {
 
-bool WriteAll(int fd, const uint8_t* bytes, int64_t length) {
-  int64_t done = 0;
-  while (done < length) {
-    const ssize_t wrote = ::write(fd, bytes + done, size_t(length - done));
-    if (wrote < 0 && errno == EINTR) continue;
-    if (wrote <= 0) return false;
-    done += wrote;
-  }
-  return true;
+// The process's file-creation mask, read once (setting it to read it is
+// not for every write: another thread may make a file meanwhile).
+mode_t CreationMask() {
+  static const mode_t mask = [] {
+    const mode_t was = umask(0);
+    umask(was);
+    return was;
+  }();
+  return mask;
 }
 
 }  // namespace
@@ -32,14 +32,16 @@ bool LoadSave_ReplaceSaveFile(const char* name, const void* data, int64_t length
   // A fifo, device or socket there is refused, not renamed over.
   if (!LoadSave_CanReplace(path)) return false;
   File_CreateParentDirectory(path);
-  // The temporary lies in the same folder, so the rename never crosses file systems.
-  std::string temporary = path + ".XXXXXX";
+  // The temporary lies in the same folder, so the rename never crosses file
+  // systems; its name is hidden from listings of the folder.
+  const std::string directory = File_ExtractDir(path);
+  std::string temporary = directory + "/.vantor-write-XXXXXX";
   const int fd = Area_MakeTemporary(temporary);
   if (fd < 0) return false;
-  // As a file the save area makes directly (mkstemp makes it private).
-  ::fchmod(fd, 0644);
-  bool good = WriteAll(fd, static_cast<const uint8_t*>(data), length);
-  good = ::fsync(fd) == 0 && good;
+  // As a file the save area makes directly (the temporary is made private).
+  bool good = ::fchmod(fd, 0666 & ~CreationMask()) == 0;
+  good = good && LoadSave_WriteAll(fd, data, length) == length;
+  good = good && ::fsync(fd) == 0;
   good = ::close(fd) == 0 && good;
   good = good && Area_Rename(temporary.c_str(), path.c_str()) == 0;
   if (!good) Area_Remove(temporary.c_str());

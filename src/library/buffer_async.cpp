@@ -8,6 +8,7 @@
 #include "foundation/console.h"
 #include "foundation/file_layer.h"
 #include "foundation/memory.h"
+#include "foundation/save_file_replace.h"
 #include "interpreter/vm_error.h"
 #include "library/buffer.h"
 #include "library/buffer_files.h"
@@ -87,7 +88,7 @@ void ASYNC_SAVE_LOAD_REQ_CONTEXT::Process(HTTP_REQ_CONTEXT* record) {
     bool ok;
     if (request->m_IsSave) {
       const std::string name = request->m_Group + "/" + file.name;
-      ok = Buffer_WriteFileWhole(name.c_str(), file.data.data(), int64_t(file.data.size()));
+      ok = LoadSave_ReplaceSaveFile(name.c_str(), file.data.data(), int64_t(file.data.size()));
     } else {
       ok = LoadOne(request->m_Group, file);
     }

@@ -1,36 +1,20 @@
 // The buffer's files, texts, digests and surfaces.
 #include "library/buffer_files.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
-#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <string>
 #include <vector>
 
-#include "foundation/area_walk.h"
 #include "foundation/base64.h"
 #include "foundation/digest.h"
 #include "foundation/file_layer.h"
 #include "foundation/memory.h"
+#include "foundation/save_file_replace.h"
 #include "library/buffer.h"
 
 namespace {
-
-bool WriteBufferBytes(int descriptor, const uint8_t* bytes, int64_t length) {
-  while (length > 0) {
-    ssize_t wrote = ::write(descriptor, bytes, size_t(std::min<int64_t>(length, 1 << 30)));
-    if (wrote < 0 && errno == EINTR) continue;
-    if (wrote <= 0) return false;
-    bytes += wrote;
-    length -= wrote;
-  }
-  return true;
-}
 
 // Feeds count bytes from the offset, running over the end of a wrap buffer
 // and on from its start, in pieces of at most 64 KiB.
@@ -65,26 +49,6 @@ std::string Hex(const uint8_t* bytes, size_t count) {
 
 }  // namespace
 
-bool Buffer_WriteFileWhole(const char* name, const void* data, int64_t length) {
-  const std::string path = LoadSave_GetSaveWritePath(name);
-  // A fifo, device or socket there is refused, not renamed over.
-  if (path.empty() || length < 0 || (data == nullptr && length > 0) || !LoadSave_CanReplace(path)) return false;
-  File_CreateParentDirectory(path);
-  std::string directory = File_ExtractDir(path);
-  std::string temporary = (directory.empty() ? std::string() : directory) + "/.vantor-write-XXXXXX";
-  const int descriptor = Area_MakeTemporary(temporary);
-  if (descriptor < 0) return false;
-  const mode_t mask = umask(0);
-  umask(mask);
-  bool ok = fchmod(descriptor, 0666 & ~mask) == 0;
-  ok = ok && WriteBufferBytes(descriptor, static_cast<const uint8_t*>(data), length);
-  ok = ok && fsync(descriptor) == 0;
-  ok = (::close(descriptor) == 0) && ok;
-  ok = ok && Area_Rename(temporary.c_str(), path.c_str()) == 0;
-  if (!ok) Area_Remove(temporary.c_str());
-  return ok;
-}
-
 void IBuffer::ClampRange(int32_t& offset, int32_t& size) const {
   if (m_Size < 1) {
     offset = 0, size = 0;
@@ -98,7 +62,7 @@ void IBuffer::ClampRange(int32_t& offset, int32_t& size) const {
 int32_t IBuffer::Save(const char* name, int32_t offset, int32_t size) {
   if (name == nullptr) return 0;
   ClampRange(offset, size);
-  return Buffer_WriteFileWhole(name, size > 0 ? m_pData + offset : nullptr, size) ? 1 : 0;
+  return LoadSave_ReplaceSaveFile(name, size > 0 ? m_pData + offset : nullptr, size) ? 1 : 0;
 }
 
 int32_t IBuffer::Load(const char* name, int32_t sourceOffset, int32_t size, int32_t destinationOffset) {

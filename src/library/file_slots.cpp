@@ -107,20 +107,6 @@ SFOpenFile* OpenHandle(const std::string& readPath, const char* writeName, bool 
   return handle;
 }
 
-// A file appended to that the name reads from the bundle is first copied
-// to its own place (path), where the appending writes; one an earlier
-// runner put elsewhere in the save area is moved there, no byte written
-// (LoadSave_GetSaveWritePath).
-void CopyToOwnPlace(const char* name, const std::string& path) {
-  LoadSave_GetSaveWritePath(name);
-  const std::string found = LoadSave_FindRegularFile(name);
-  if (found.empty() || found == path) return;
-  int64_t length = 0;
-  uint8_t* bytes = LoadSave_ReadFile(found.c_str(), &length);
-  if (bytes != nullptr) LoadSave_WriteFile(name, bytes, length);
-  MemoryManager::Free(bytes);
-}
-
 FILE* LegacyStream(int32_t state, const char* message) {
   if (g_text[0].state != state || g_text[0].stream == nullptr) {
     Error_ShowRuntime(message, false);
@@ -276,12 +262,13 @@ int32_t FileText_OpenWrite(const char* name) {
 int32_t FileText_OpenAppend(const char* name) {
   const int32_t slot = FreeTextSlot();
   if (slot < 0) return -1;
-  const std::string path = LoadSave_GetSavePath(name);
+  // The name's file is brought to its own place, where the appending goes on.
+  std::string readFrom;
+  const std::string path = LoadSave_GetSaveAppendPath(name, &readFrom);
   SFOpenFile* handle = nullptr;
   if (!path.empty()) {
-    CopyToOwnPlace(name, path);
     File_CreateParentDirectory(path);
-    handle = OpenHandle(LoadSave_SaveFileExists(name) ? path : std::string(), name, true, true);
+    handle = OpenHandle(readFrom, name, true, true);
   }
   if (handle == nullptr) {
     DebugConsole->Output(kFailedToOpen, path.empty() ? (name != nullptr ? name : "") : path.c_str());
@@ -380,11 +367,10 @@ void FileLegacy_OpenWrite(const char* name, bool append) {
     return;
   }
   FileLegacy_Close();
-  const std::string path = LoadSave_GetSaveWritePath(name);
+  const std::string path = append ? LoadSave_GetSaveAppendPath(name, nullptr) : LoadSave_GetSaveWritePath(name);
   g_text[0].name = name;
   g_text[0].state = 2;
   if (path.empty()) return;
-  if (append) CopyToOwnPlace(name, path);
   File_CreateParentDirectory(path);
   g_text[0].stream = LoadSave_OpenRegular(path.c_str(), append ? "a+" : "w+");
 }

@@ -1,11 +1,15 @@
 #include "library/file_system.h"
 
-#include <glob.h>
+#include <dirent.h>
+#include <fcntl.h>
+#include <fnmatch.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <unordered_set>
 
 #include "foundation/area_walk.h"
 #include "foundation/console.h"
@@ -36,30 +40,94 @@ std::string DirectoryPart(const char* path) {
 
 bool IsDirectoryPath(const std::string& path) {
   struct stat info;
-  return !path.empty() && Area_Stat(path.c_str(), &info, true) == 0 && S_ISDIR(info.st_mode);
+  return !path.empty() && LoadSave_StatForReading(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
 }
 
-// linksInside: a match that is, or lies behind, a link leading out of the root is left out.
-// filesOnly: only regular files are matched.
-void Expand(const std::string& pattern, const std::string& root, bool linksInside, std::vector<std::string>& names,
-            bool filesOnly = false) {
-  if (pattern.empty() || root.empty()) return;
-  glob_t found{};
-  if (glob(pattern.c_str(), 0, nullptr, &found) == 0) {
-    for (size_t i = 0; i < found.gl_pathc; ++i) {
-      std::string normalised;
-      // A match reached through ".." may lie outside the area: only entries below its root count.
-      if (!Path_Normalise(found.gl_pathv[i], normalised) || !normalised.starts_with(root)) continue;
-      if (linksInside && !Path_StaysInside(normalised, root)) continue;
-      if (filesOnly && !LoadSave_IsRegularFile(normalised)) continue;
-      std::string_view match = found.gl_pathv[i];
-      std::string name(match.substr(match.rfind('/') + 1));
-      if (name == "." || name == ".." || name.empty()) continue;
-      if (std::find(names.begin(), names.end(), name) == names.end()) names.push_back(name);
+bool HasWildcard(std::string_view part) { return part.find_first_of("*?[") != std::string_view::npos; }
+
+// One listing of a mapped pattern below an area's root. Each folder is
+// opened as the save area's walk opens it (a folder of the save area
+// beneath the area's folder, a link leading out refused; the bundle's
+// elsewhere by name) and listed from that descriptor, never by name again,
+// so no name from outside the save area is listed, also where the bundle
+// lies in it (--save-dir . or ..: the bundle's files are read through links,
+// but a folder reached through a link leading out is not listed). The names
+// already listed are kept in a hash set: a listing costs in proportion to the
+// entries looked at.
+class CLister {
+ public:
+  CLister(std::vector<std::string>& names, std::unordered_set<std::string>& listed) : m_names(names), m_listed(listed) {}
+
+  // filesOnly: only regular files are listed.
+  void List(const std::string& pattern, const std::string& root, bool filesOnly) {
+    if (pattern.size() <= root.size() || root.empty() || !pattern.starts_with(root)) return;
+    m_filesOnly = filesOnly;
+    std::vector<std::string> parts;
+    for (size_t start = root.size(); start < pattern.size();) {
+      size_t end = pattern.find('/', start);
+      if (end == std::string::npos) end = pattern.size();
+      if (end > start) parts.emplace_back(pattern, start, end - start);
+      start = end + 1;
+    }
+    if (parts.empty()) return;
+    std::vector<std::string> found;
+    Descend(root.substr(0, root.size() - 1), parts, 0, found);
+    // In the order of the platform's wildcard expansion (sorted by collation).
+    std::sort(found.begin(), found.end(),
+              [](const std::string& a, const std::string& b) { return std::strcoll(a.c_str(), b.c_str()) < 0; });
+    for (std::string& path : found) {
+      std::string name = path.substr(path.rfind('/') + 1);
+      if (name.empty() || name == "." || name == "..") continue;
+      if (m_listed.insert(name).second) m_names.push_back(std::move(name));
     }
   }
-  globfree(&found);
-}
+
+ private:
+  // An entry of a listed folder: what a link leads to must be reached by
+  // the area's rule (a link leading out of the save area is left out).
+  bool Keep(const std::string& path, unsigned char type) const {
+    if (type == DT_REG) return true;
+    if (type == DT_DIR) return !m_filesOnly;
+    struct stat info;
+    if (Area_Stat(path.c_str(), &info, true) != 0) return false;
+    return m_filesOnly ? S_ISREG(info.st_mode) && LoadSave_IsRegularFile(path) : true;
+  }
+
+  void Descend(const std::string& folder, const std::vector<std::string>& parts, size_t at,
+               std::vector<std::string>& found) const {
+    const std::string& part = parts[at];
+    const bool last = at + 1 == parts.size();
+    if (!HasWildcard(part)) {
+      std::string path = folder + '/' + part;
+      if (!last) Descend(path, parts, at + 1, found);
+      else if (Keep(path, DT_UNKNOWN)) found.push_back(std::move(path));
+      return;
+    }
+    const int fd = Area_Open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_NONBLOCK);
+    if (fd < 0) return;
+    DIR* listing = fdopendir(fd);
+    if (listing == nullptr) {
+      close(fd);
+      return;
+    }
+    while (const dirent* entry = readdir(listing)) {
+      const std::string_view name = entry->d_name;
+      if (name == "." || name == ".." || fnmatch(part.c_str(), entry->d_name, FNM_PERIOD) != 0) continue;
+      std::string path = folder + '/' + entry->d_name;
+      if (!last) {
+        if (entry->d_type == DT_DIR || entry->d_type == DT_LNK || entry->d_type == DT_UNKNOWN)
+          Descend(path, parts, at + 1, found);
+      } else if (Keep(path, entry->d_type)) {
+        found.push_back(std::move(path));
+      }
+    }
+    closedir(listing);
+  }
+
+  std::vector<std::string>& m_names;
+  std::unordered_set<std::string>& m_listed;
+  bool m_filesOnly = false;
+};
 
 }  // namespace
 
@@ -109,11 +177,13 @@ std::vector<std::string> File_FindMatches(const char* pattern) {
   std::string saveRoot = Platform_GetSavePrefix();
   const char* bundlePrefix = Platform_GetBundlePrefix();
   std::string bundleRoot = bundlePrefix != nullptr ? bundlePrefix : "";
-  Expand(LoadSave_GetSavePath(pattern), saveRoot, true, names);
+  std::unordered_set<std::string> listed;
+  CLister lister(names, listed);
+  lister.List(LoadSave_GetSavePath(pattern), saveRoot, false);
   // A file an earlier runner put at another place of the save area is read
   // by its name (LoadSave_GetSaveReadPath), so it is listed too.
-  Expand(LoadSave_GetEarlierSavePath(pattern), saveRoot, true, names, true);
-  Expand(LoadSave_GetBundlePath(pattern), bundleRoot, false, names);
+  lister.List(LoadSave_GetEarlierSavePath(pattern), saveRoot, true);
+  lister.List(LoadSave_GetBundlePath(pattern), bundleRoot, false);
   return names;
 }
 

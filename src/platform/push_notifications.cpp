@@ -3,15 +3,16 @@
 #include <cmath>
 #include <cstdio>
 #include <ctime>
-#include <filesystem>
 #include <sstream>
 
+#include "foundation/area_walk.h"
 #include "foundation/args.h"
 #include "foundation/builtins.h"
 #include "foundation/console.h"
 #include "foundation/ds_mutex.h"
 #include "foundation/file_layer.h"
 #include "foundation/memory.h"
+#include "foundation/save_file_replace.h"
 #include "foundation/threads.h"
 #include "foundation/timing.h"
 #include "library/builtin_handler.h"
@@ -163,9 +164,8 @@ SSchedule& Loaded() {
   schedule.folder = folder;
   if (folder.empty()) return schedule;
   const std::string path = folder + kFileName;
-  std::error_code error;
   // Read by the file layer's rule: a fifo or device there is passed over.
-  if (!std::filesystem::exists(path, error) || !LoadSave_IsRegularFile(path)) return schedule;
+  if (!LoadSave_IsRegularFile(path)) return schedule;
   int64_t length = 0;
   uint8_t* bytes = LoadSave_ReadFile(path.c_str(), &length);
   const std::string text = bytes != nullptr ? std::string(reinterpret_cast<const char*>(bytes), size_t(length)) : "";
@@ -173,7 +173,7 @@ SSchedule& Loaded() {
   SSchedule parsed;
   if (bytes == nullptr || !Parse(text, parsed)) {
     const std::string aside = path + ".damaged";
-    std::filesystem::rename(path, aside, error);
+    Area_Rename(path.c_str(), aside.c_str());
     ErrorConsole->Output("Local notifications file %s is damaged: set aside as %s, no notifications scheduled\n",
                          path.c_str(), aside.c_str());
     return schedule;
@@ -185,25 +185,16 @@ SSchedule& Loaded() {
 
 void Save(const SSchedule& schedule) {
   if (schedule.folder.empty()) return;
-  std::error_code error;
-  std::filesystem::create_directories(schedule.folder, error);
-  const std::string path = schedule.folder + kFileName;
-  const std::string temporary = path + ".new";
   std::ostringstream out;
   out << "VNTF 2\nbadge " << schedule.badge << "\n";
   for (const SLocalNotification& item : schedule.items)
     out << item.due << '\t' << Escape(item.message) << '\t' << Escape(item.data) << '\n';
   out << "end\n";
   const std::string text = out.str();
-  // Written by the file layer's rule: a fifo or device at either name fails the write at once.
-  FILE* file = LoadSave_CanReplace(path) ? LoadSave_OpenRegular(temporary.c_str(), "wb") : nullptr;
-  bool written = file != nullptr && std::fwrite(text.data(), 1, text.size(), file) == text.size();
-  written = file != nullptr && std::fclose(file) == 0 && written;
-  if (!written) {
-    ErrorConsole->Output("Local notifications could not be written to %s\n", path.c_str());
-    return;
-  }
-  std::filesystem::rename(temporary, path, error);
+  // The save area's whole-or-nothing write (its folder made as needed): a
+  // fifo or device at the name fails the write at once.
+  if (!LoadSave_ReplaceSaveFile(kFileName, text.data(), int64_t(text.size())))
+    ErrorConsole->Output("Local notifications could not be written to %s%s\n", schedule.folder.c_str(), kFileName);
 }
 
 // Queues every notification that has fallen due, in the order scheduled.

@@ -1,9 +1,11 @@
 #include "platform/startup_machine.h"
 
+#include <sys/stat.h>
+
 #include <cctype>
 #include <cstdio>
-#include <filesystem>
 
+#include "foundation/area_walk.h"
 #include "foundation/console.h"
 #include "foundation/file_layer.h"
 #include "foundation/memory.h"
@@ -256,8 +258,7 @@ void CStartupMachine::Unpack() {
   int32_t entries = 0;
   if (!directory.empty() && !archive.empty()) {
     // What an earlier package left behind never counts for this one.
-    std::error_code ignored;
-    std::filesystem::remove_all(directory, ignored);
+    LoadSave_RemoveTree(directory);
     File_CreateDirectory(directory + "/assets");
     entries = LoadSave_UnzipFile(directory.c_str(), archive.c_str(), nullptr, 0, 0);
   }
@@ -267,8 +268,8 @@ void CStartupMachine::Unpack() {
     return;
   }
   const std::string game = directory + "/assets/game.ios";
-  std::error_code error;
-  if (std::filesystem::is_regular_file(std::filesystem::symlink_status(game, error))) {
+  struct stat info;
+  if (Area_Stat(game.c_str(), &info, false) == 0 && S_ISREG(info.st_mode)) {
     if (g_runner.setGameFileName != nullptr) g_runner.setGameFileName(game.c_str());
     m_DownloadView = false;
     m_State = 9;

@@ -83,11 +83,7 @@ bool WriteEntry(zip_t* archive, zip_uint64_t index, const std::string& path, zip
       break;
     }
     if (zip_uint64_t(got) < want) std::printf("read underflow detected\n");
-    for (zip_int64_t written = 0; ok && written < got;) {
-      ssize_t n = write(out, chunk.data() + written, size_t(got - written));
-      if (n <= 0) ok = false;
-      else written += n;
-    }
+    ok = LoadSave_WriteAll(out, chunk.data(), got) == got;
     done += zip_uint64_t(got);
   }
   if (out >= 0 && close(out) != 0) ok = false;

@@ -1,10 +1,11 @@
 #include "runner/game_data.h"
 
+#include <sys/stat.h>
+
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -144,9 +145,9 @@ int32_t RunnerLoadGame() {
   ReadDebugSideFile(fullPath);
 
   // A file too large to hold a container is refused before a byte is read.
-  std::error_code sizeError;
-  const uintmax_t onDisk = std::filesystem::file_size(fullPath, sizeError);
-  if (!sizeError && onDisk > uintmax_t(INT32_MAX)) {
+  struct stat onDisk;
+  if (LoadSave_StatForReading(fullPath.c_str(), &onDisk) == 0 && S_ISREG(onDisk.st_mode) &&
+      uintmax_t(onDisk.st_size) > uintmax_t(INT32_MAX)) {
     GameFile_LoadFailed = false;
     GameFile_Damaged("The game file %s is too large", shown.c_str());
     LoadCannotContinue();

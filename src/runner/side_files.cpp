@@ -141,8 +141,9 @@ namespace {
 // lower-case twin of the game beside it, say).
 bool AnotherFile(const std::string& path, const std::string& gamePath) {
   struct stat found, game;
-  if (path.empty() || stat(path.c_str(), &found) != 0) return false;
-  return stat(gamePath.c_str(), &game) != 0 || found.st_dev != game.st_dev || found.st_ino != game.st_ino;
+  if (path.empty() || LoadSave_StatForReading(path.c_str(), &found) != 0) return false;
+  return LoadSave_StatForReading(gamePath.c_str(), &game) != 0 || found.st_dev != game.st_dev ||
+         found.st_ino != game.st_ino;
 }
 
 // The side file named like the game file first, as the game file itself is

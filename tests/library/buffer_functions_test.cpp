@@ -15,6 +15,7 @@
 
 #include "foundation/file_layer.h"
 #include "foundation/memory.h"
+#include "foundation/save_file_replace.h"
 #include "library/buffer.h"
 #include "library/buffer_files.h"
 #include "library/buffer_functions.h"
@@ -307,7 +308,7 @@ TEST_F(BufferBuiltins, AFailedSaveLeavesTheOldFileAndNoTemporaryFile) {
   fs::create_directories(root / "save" / "folder.bin");
   EXPECT_EQ(Buffer_Get(b)->Save("folder.bin", 0, -1), 0);
   EXPECT_EQ(SaveEntries(), (std::vector<std::string>{"folder.bin", "keep.bin"}));
-  EXPECT_TRUE(Buffer_WriteFileWhole("keep.bin", "new", 3));
+  EXPECT_TRUE(LoadSave_ReplaceSaveFile("keep.bin", "new", 3));
   EXPECT_EQ(Read(root / "save" / "keep.bin"), "new");
 }
 

@@ -473,11 +473,13 @@ TEST(PushQueue, ARemoteNotificationClearsTheBadge) {
   std::filesystem::remove_all(save);
 }
 
-// A fifo as the schedule file, or where its new copy is written, is passed
-// over: nothing is read from it, the schedule is said not written, and the
-// fifo stays.
+// A fifo as the schedule file is passed over: nothing is read from it, the
+// schedule is said not written, and the fifo stays. One beside it, where an
+// earlier version wrote the new copy, is left alone: the copy is a new
+// private file of its own name.
 TEST(PushQueue, AFifoAsTheScheduleFileIsPassedOver) {
   for (const char* name : {"local_notifications.txt", "local_notifications.txt.new"}) {
+    const bool asTheFile = std::string(name) == "local_notifications.txt";
     SCOPED_TRACE(name);
     const std::string save =
         (std::filesystem::temp_directory_path() / ("vantor-schedule-" + std::to_string(getpid()))).string();
@@ -490,9 +492,12 @@ TEST(PushQueue, AFifoAsTheScheduleFileIsPassedOver) {
     EXPECT_TRUE(ReturnsWithin(std::chrono::seconds(10), {fifo},
                               [] { Push_ScheduleLocalNotification(3600, "later", "d1"); }));
     const std::string said = testing::internal::GetCapturedStderr();
-    EXPECT_NE(said.find("Local notifications could not be written to " + save + "/local_notifications.txt"),
-              std::string::npos) << said;
+    EXPECT_EQ(said.find("Local notifications could not be written to " + save + "/local_notifications.txt") !=
+                  std::string::npos,
+              asTheFile)
+        << said;
     EXPECT_TRUE(std::filesystem::is_fifo(fifo));
+    EXPECT_EQ(std::filesystem::is_regular_file(save + "/local_notifications.txt"), !asTheFile);
     Push_Reset();
     Platform_SetSaveDirectory("");
     std::filesystem::remove_all(save);
