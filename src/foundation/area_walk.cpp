@@ -35,7 +35,7 @@ bool Below(std::string_view path, std::string_view root) {
   return path.starts_with(root) || (path.size() + 1 == root.size() && root.starts_with(path));
 }
 
-bool Fail(int error) {
+bool WalkRefused(int error) {
   errno = error;
   return false;
 }
@@ -76,8 +76,9 @@ constexpr std::chrono::nanoseconds kLookAgain = std::chrono::milliseconds(1);
 // names it (its device and inode), else the folder there opened and kept in
 // its place. A folder renamed away stops being the area at once; null with
 // errno set when nothing is there. Kept for whoever still walks in the old
-// one. lookAgain: looked at now, whenever it was last.
-TAreaFolder AreaFolder(std::string_view root, bool lookAgain = false) {
+// one. lookAgain: looked at now, whenever it was last; *looked is set when
+// it was.
+TAreaFolder AreaFolder(std::string_view root, bool lookAgain = false, bool* looked = nullptr) {
   static std::mutex guard;
   static TAreaFolder kept;
   static std::chrono::steady_clock::time_point lookedAt;
@@ -86,6 +87,7 @@ TAreaFolder AreaFolder(std::string_view root, bool lookAgain = false) {
     const std::lock_guard<std::mutex> lock(guard);
     if (!lookAgain && kept != nullptr && kept->path == root && now - lookedAt < kLookAgain) return kept;
   }
+  if (looked != nullptr) *looked = true;
   const std::string path(root);
   struct stat there;
   if (path.empty() || stat(path.c_str(), &there) != 0) return nullptr;
@@ -193,7 +195,7 @@ class CWalker {
           return errno == ENOENT ? Done(std::move(part), out) : false;
         }
         if (!S_ISLNK(info.st_mode)) return Done(std::move(part), out);
-        if (++turns > kMaxLinks) return Fail(ELOOP);
+        if (++turns > kMaxLinks) return WalkRefused(ELOOP);
         if (!FollowLink(Top(), part.c_str(), pending)) return false;
         continue;
       }
@@ -212,18 +214,18 @@ class CWalker {
       if (fstat(next, &info) != 0) {
         const int error = errno;
         close(next);
-        return Fail(error);
+        return WalkRefused(error);
       }
       if (S_ISLNK(info.st_mode)) {
-        const bool followed = ++turns <= kMaxLinks ? FollowLink(next, "", pending) : Fail(ELOOP);
+        const bool followed = ++turns <= kMaxLinks ? FollowLink(next, "", pending) : WalkRefused(ELOOP);
         const int error = errno;
         close(next);
-        if (!followed) return Fail(error);
+        if (!followed) return WalkRefused(error);
         continue;
       }
       if (!S_ISDIR(info.st_mode)) {
         close(next);
-        return Fail(ENOTDIR);
+        return WalkRefused(ENOTDIR);
       }
       Enter(next, std::move(part), info);
     }
@@ -250,7 +252,7 @@ class CWalker {
   // To the folder the walk came from: the kernel's ".." when it still is
   // that folder (a folder moved meanwhile fails: it may lead anywhere).
   bool Up() {
-    if (m_names.empty()) return Fail(EXDEV);
+    if (m_names.empty()) return WalkRefused(EXDEV);
     if (m_names.size() == 1) {
       ToArea();
       return true;
@@ -261,7 +263,7 @@ class CWalker {
     struct stat info;
     if (fstat(parent, &info) != 0 || info.st_dev != expected.first || info.st_ino != expected.second) {
       close(parent);
-      return Fail(EXDEV);
+      return WalkRefused(EXDEV);
     }
     Leave();
     m_at = parent;
@@ -296,9 +298,9 @@ class CWalker {
     std::string target(kMaxPathLength + 1, '\0');
     const ssize_t length = readlinkat(folder, name, target.data(), target.size());
     if (length < 0) return false;
-    if (size_t(length) >= target.size()) return Fail(ENAMETOOLONG);
+    if (size_t(length) >= target.size()) return WalkRefused(ENAMETOOLONG);
     target.resize(size_t(length));
-    if (target.empty()) return Fail(ENOENT);
+    if (target.empty()) return WalkRefused(ENOENT);
     if (target[0] != '/') {
       if (StaysBelow(target)) {
         AddParts(target, pending);
@@ -310,12 +312,12 @@ class CWalker {
       target = named + target;
     }
     std::string normalised, below;
-    if (!Path_Normalise(target, normalised)) return Fail(EXDEV);
+    if (!Path_Normalise(target, normalised)) return WalkRefused(EXDEV);
     if (!Inside(normalised, m_area->path, below)) {
       if (RealRoot().empty()) return false;
       if (!Inside(normalised, m_realRoot, below)) {
         const std::string real = Path_Real(normalised);
-        if (real.empty() || !Inside(real, m_realRoot, below)) return Fail(EXDEV);
+        if (real.empty() || !Inside(real, m_realRoot, below)) return WalkRefused(EXDEV);
       }
     }
     ToArea();
@@ -360,8 +362,9 @@ class CWalker {
 struct SPlace {
   TAreaFolder area;
   const char* below = "";
+  bool looked = false;  // the configured path was looked at for this use
   bool Find(const char* path, bool lookAgain = false) {
-    area = AreaFolder(SaveRoot(), lookAgain);
+    area = AreaFolder(SaveRoot(), lookAgain, &looked);
     if (area == nullptr) return false;
     below = std::string_view(path).size() > area->path.size() ? path + area->path.size() : "";
     return true;
@@ -433,6 +436,24 @@ bool MakeFoldersByName(const std::string& path) {
   return mkdir(path.c_str(), 0775) == 0 || (errno == EEXIST && stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode));
 }
 
+// A use of a save-area path (-1 with errno set when it fails). One that
+// finds nothing in a folder not looked at for it is made again when the
+// configured path, looked at now, holds another folder (the area's folder
+// removed and made again a moment ago).
+template <typename TUse>
+int InArea(const char* path, TUse use) {
+  SPlace place;
+  if (!place.Find(path)) return -1;
+  const int answer = use(place);
+  if (answer != -1 || errno != ENOENT || place.looked) return answer;
+  const TAreaFolder used = place.area;
+  if (!place.Find(path, true) || place.area == used) {
+    errno = ENOENT;
+    return -1;
+  }
+  return use(place);
+}
+
 }  // namespace
 
 bool Area_Holds(std::string_view path) { return Below(path, SaveRoot()); }
@@ -443,22 +464,22 @@ int Area_Open(const char* path, int flags, mode_t mode) {
     return -1;
   }
   if (!Area_Holds(path)) return open(path, flags | O_CLOEXEC, mode);
-  SPlace place;
-  if (!place.Find(path)) return -1;
-  if (place.below[0] == '\0') return openat(place.area->fd, ".", (flags & ~O_CREAT) | O_CLOEXEC);
-  const int resolved = Resolved(*place.area, place.below, flags, mode);
-  if (resolved != kWalk) return resolved;
-  const bool follow = (flags & O_NOFOLLOW) == 0;
-  for (int turn = 0; turn <= kMaxLinks; ++turn) {
-    SWalk at;
-    if (!WalkTo(place, follow, false, at)) return -1;
-    const int fd = at.leaf.empty() ? openat(at.folder, ".", (flags & ~O_CREAT) | O_CLOEXEC)
-                                   : openat(at.folder, at.leaf.c_str(), flags | O_NOFOLLOW | O_CLOEXEC, mode);
-    // A link put at the last part since the walk: walked in turn.
-    if (fd >= 0 || errno != ELOOP || !follow) return fd;
-  }
-  errno = ELOOP;
-  return -1;
+  return InArea(path, [&](const SPlace& place) {
+    if (place.below[0] == '\0') return openat(place.area->fd, ".", (flags & ~O_CREAT) | O_CLOEXEC);
+    const int resolved = Resolved(*place.area, place.below, flags, mode);
+    if (resolved != kWalk) return resolved;
+    const bool follow = (flags & O_NOFOLLOW) == 0;
+    for (int turn = 0; turn <= kMaxLinks; ++turn) {
+      SWalk at;
+      if (!WalkTo(place, follow, false, at)) return -1;
+      const int fd = at.leaf.empty() ? openat(at.folder, ".", (flags & ~O_CREAT) | O_CLOEXEC)
+                                     : openat(at.folder, at.leaf.c_str(), flags | O_NOFOLLOW | O_CLOEXEC, mode);
+      // A link put at the last part since the walk: walked in turn.
+      if (fd >= 0 || errno != ELOOP || !follow) return fd;
+    }
+    errno = ELOOP;
+    return -1;
+  });
 }
 
 int Area_Stat(const char* path, struct stat* info, bool followLast) {
@@ -467,8 +488,7 @@ int Area_Stat(const char* path, struct stat* info, bool followLast) {
     return -1;
   }
   if (!Area_Holds(path)) return followLast ? stat(path, info) : lstat(path, info);
-  SPlace place;
-  return place.Find(path) ? StatBelow(place, info, followLast) : -1;
+  return InArea(path, [&](const SPlace& place) { return StatBelow(place, info, followLast); });
 }
 
 int Area_Remove(const char* path) {
@@ -477,15 +497,16 @@ int Area_Remove(const char* path) {
     return -1;
   }
   if (!Area_Holds(path)) return std::remove(path);
-  SPlace place;
-  SWalk at;
-  if (!place.Find(path) || !FolderOf(place, false, at)) return -1;
-  if (at.leaf.empty()) {
-    errno = EBUSY;
-    return -1;
-  }
-  if (unlinkat(at.folder, at.leaf.c_str(), 0) == 0) return 0;
-  return errno == EISDIR ? unlinkat(at.folder, at.leaf.c_str(), AT_REMOVEDIR) : -1;
+  return InArea(path, [](const SPlace& place) {
+    SWalk at;
+    if (!FolderOf(place, false, at)) return -1;
+    if (at.leaf.empty()) {
+      errno = EBUSY;
+      return -1;
+    }
+    if (unlinkat(at.folder, at.leaf.c_str(), 0) == 0) return 0;
+    return errno == EISDIR ? unlinkat(at.folder, at.leaf.c_str(), AT_REMOVEDIR) : -1;
+  });
 }
 
 int Area_Rename(const char* from, const char* to) {
@@ -498,17 +519,18 @@ int Area_Rename(const char* from, const char* to) {
     errno = EXDEV;
     return -1;
   }
-  SPlace sourcePlace, targetPlace;
-  SWalk source, target;
-  if (!sourcePlace.Find(from) || !FolderOf(sourcePlace, false, source)) return -1;
-  targetPlace.area = sourcePlace.area;
-  targetPlace.below = std::string_view(to).size() > targetPlace.area->path.size() ? to + targetPlace.area->path.size() : "";
-  if (!FolderOf(targetPlace, false, target)) return -1;
-  if (source.leaf.empty() || target.leaf.empty()) {
-    errno = EBUSY;
-    return -1;
-  }
-  return renameat(source.folder, source.leaf.c_str(), target.folder, target.leaf.c_str());
+  return InArea(from, [to](const SPlace& sourcePlace) {
+    SPlace targetPlace;
+    targetPlace.area = sourcePlace.area;
+    targetPlace.below = std::string_view(to).size() > targetPlace.area->path.size() ? to + targetPlace.area->path.size() : "";
+    SWalk source, target;
+    if (!FolderOf(sourcePlace, false, source) || !FolderOf(targetPlace, false, target)) return -1;
+    if (source.leaf.empty() || target.leaf.empty()) {
+      errno = EBUSY;
+      return -1;
+    }
+    return renameat(source.folder, source.leaf.c_str(), target.folder, target.leaf.c_str());
+  });
 }
 
 bool Area_MakeFolders(const char* path) {

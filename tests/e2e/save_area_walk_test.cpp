@@ -9,6 +9,7 @@
 
 #include <chrono>
 #include <filesystem>
+#include <ostream>
 #include <string>
 #include <thread>
 #include <utility>
@@ -30,10 +31,13 @@ std::string LineOf(const std::string& name, const std::string& tag) {
          Store("global.line", Call("file_text_read_string", {Var("global.r")})) +
          Drop(Call("file_text_close", {Var("global.r")})) + "noread_" + tag + ":\n";
 }
-// Writes the text through a handle (the file is written at the close).
+// Writes the text through a handle (the file is written at the close) when the open gives one.
+int g_written = 0;
 std::string WriteText(const std::string& name, const std::string& text) {
-  return Store("global.f", Call("file_text_open_write", {name})) +
-         Drop(Call("file_text_write_string", {Var("global.f"), text})) + Drop(Call("file_text_close", {Var("global.f")}));
+  const std::string skip = "unopened" + std::to_string(g_written++);
+  return Store("global.f", Call("file_text_open_write", {name})) + Var("global.f") + Num(0) + "    cmp.v.v ge\n    bf " +
+         skip + "\n" + Drop(Call("file_text_write_string", {Var("global.f"), text})) +
+         Drop(Call("file_text_close", {Var("global.f")})) + skip + ":\n";
 }
 // Waits until get_timer has moved on by the microseconds, or until the name exists when one is given.
 std::string Wait(const std::string& tag, double micros, const std::string& until = "") {
@@ -52,6 +56,7 @@ struct SResolution {
   bool walkOnly;
 };
 const SResolution kResolutions[] = {{"Kernel", false}, {"WalkAlone", true}};
+void PrintTo(const SResolution& resolution, std::ostream* out) { *out << resolution.name; }
 
 class SaveAreaWalk : public ::testing::TestWithParam<SResolution> {
  protected:
@@ -134,11 +139,15 @@ TEST_P(SaveAreaWalk, TheSaveFolderMovedAwayMidRunLeavesLaterSavesAtTheConfigured
       // What the new folder holds is read; the moved folder's f3 is gone with it.
       EXPECT_NE(run.out.find(newFolder ? "new fresh\n" : "new \n"), std::string::npos) << run.out;
       EXPECT_NE(run.out.find("last v40 0\n"), std::string::npos) << run.out;
+      std::string atThePath, inTheMoved;
       for (int i = 1; i <= 40; ++i) {
         const std::string name = "f" + std::to_string(i);
-        EXPECT_EQ(fs::exists(area + "/" + name), i > 5) << name;
-        EXPECT_EQ(fs::exists(moved + "/" + name), i <= 5) << name;
+        if (fs::exists(area + "/" + name)) atThePath += name + " ";
+        if (fs::exists(moved + "/" + name)) inTheMoved += name + " ";
       }
+      EXPECT_EQ(atThePath, "f6 f7 f8 f9 f10 f11 f12 f13 f14 f15 f16 f17 f18 f19 f20 f21 f22 f23 f24 f25 f26 f27 "
+                           "f28 f29 f30 f31 f32 f33 f34 f35 f36 f37 f38 f39 f40 ");
+      EXPECT_EQ(inTheMoved, "f1 f2 f3 f4 f5 ");
       EXPECT_EQ(ReadText(area + "/f6"), "v6");
       EXPECT_EQ(ReadText(area + "/f40"), "v40");
     }
