@@ -24,13 +24,6 @@ namespace fs = std::filesystem;
 
 std::string Plus(const std::string& a, const std::string& b) { return a + b + "    add.v.v\n"; }
 
-// global.line = the first line of the name, "" when no read finds it.
-std::string LineOf(const std::string& name, const std::string& tag) {
-  return Store("global.line", Str("")) + Store("global.r", Call("file_text_open_read", {name})) + Var("global.r") +
-         Num(0) + "    cmp.v.v ge\n    bf noread_" + tag + "\n" +
-         Store("global.line", Call("file_text_read_string", {Var("global.r")})) +
-         Drop(Call("file_text_close", {Var("global.r")})) + "noread_" + tag + ":\n";
-}
 // Writes the text through a handle (the file is written at the close) when the open gives one.
 int g_written = 0;
 std::string WriteText(const std::string& name, const std::string& text) {
@@ -86,8 +79,8 @@ std::string MovedAwayGame() {
   body += Wait("pause", 3000);
   std::string code = Store("global.i", Num(1)) + "turn:\n" + Var("global.i") + Num(40) + "    cmp.v.v le\n    bf turns_end\n" +
                      body + Store("global.i", Plus(Var("global.i"), Num(1))) + "    b turn\nturns_end:\n";
-  code += LineOf(Str("new.txt"), "new") + Print({Str("new"), Var("global.line")});
-  code += LineOf(Str("f40"), "last") + Print({Str("last"), Var("global.line"), Call("file_exists", {Str("f3")})});
+  code += FirstLine(Str("new.txt"), "new") + Print({Str("new"), Var("global.line")});
+  code += FirstLine(Str("f40"), "last") + Print({Str("last"), Var("global.line"), Call("file_exists", {Str("f3")})});
   return RoomGame(code);
 }
 
@@ -174,12 +167,12 @@ TEST_P(SaveAreaWalk, DeepSavesAndLinksOutOfTheFolderAndBackAreSoundWork) {
   fs::create_symlink("../../save/in/../slot.txt", save + "in/back.txt");
   std::string code = Print({Str("made"), Call("directory_create", {Str("m/" + Levels(1000))})});
   code += WriteText(Str(Levels(1500) + "/deep.txt"), Str("deep"));
-  code += LineOf(Str(Levels(1500) + "/deep.txt"), "deep") + Print({Str("deep"), Var("global.line")});
+  code += FirstLine(Str(Levels(1500) + "/deep.txt"), "deep") + Print({Str("deep"), Var("global.line")});
   code += WriteText(Str("up.txt"), Str("through"));
-  code += LineOf(Str("up.txt"), "up") + Print({Str("up"), Var("global.line"), Call("file_exists", {Str("up.txt")})});
-  code += LineOf(Str("in/back.txt"), "back") + Print({Str("back"), Var("global.line")});
+  code += FirstLine(Str("up.txt"), "up") + Print({Str("up"), Var("global.line"), Call("file_exists", {Str("up.txt")})});
+  code += FirstLine(Str("in/back.txt"), "back") + Print({Str("back"), Var("global.line")});
   code += WriteText(Str("out.txt"), Str("leaked"));
-  code += LineOf(Str("out.txt"), "out") + Print({Str("out"), Var("global.line")});
+  code += FirstLine(Str("out.txt"), "out") + Print({Str("out"), Var("global.line")});
   WriteBytes(folder.File("game/game.ios"), Game(RoomGame(code)));
   const SRunResult run = Run(folder, {"--save-dir", "save"}, {}, {"prlimit", "--nofile=1024", "--"});
   ASSERT_EQ(run.status, 0) << run.err;
