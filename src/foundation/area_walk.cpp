@@ -74,8 +74,8 @@ constexpr std::chrono::nanoseconds kLookAgain = std::chrono::milliseconds(1);
 
 // The folder at the configured path now: the one kept while the path still
 // names it (its device and inode), else the folder there opened and kept in
-// its place. A folder renamed away stops being the area at once; null with
-// errno set when nothing is there. Kept for whoever still walks in the old
+// its place. A folder renamed away stops being the area at the next look;
+// null with errno set when nothing is there. Kept for whoever still walks in the old
 // one. lookAgain: looked at now, whenever it was last; *looked is set when
 // it was.
 TAreaFolder AreaFolder(std::string_view root, bool lookAgain = false, bool* looked = nullptr) {
@@ -128,9 +128,9 @@ bool KernelResolves() {
   static const bool resolves = [] {
     if (TestSetting_On(ETestSetting::kAreaWalkOnly)) return false;
     const long fd = OpenBeneath(AT_FDCWD, ".", O_PATH | O_DIRECTORY, 0);
-    if (fd < 0) return false;
-    close(int(fd));
-    return true;
+    if (fd >= 0) close(int(fd));
+    // Any other answer (a working folder removed meanwhile) is the folder's, not the call's.
+    return fd >= 0 || (errno != ENOSYS && errno != EPERM && errno != EINVAL && errno != E2BIG);
   }();
   return resolves;
 }

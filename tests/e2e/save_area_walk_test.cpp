@@ -165,12 +165,15 @@ TEST_P(SaveAreaWalk, DeepSavesAndLinksOutOfTheFolderAndBackAreSoundWork) {
   fs::create_symlink("../outside.txt", save + "out.txt");
   fs::create_directories(save + "in");
   fs::create_symlink("../../save/in/../slot.txt", save + "in/back.txt");
+  fs::create_directories(save + "in/deeper");
+  fs::create_symlink("../../slot.txt", save + "in/deeper/two.txt");
   std::string code = Print({Str("made"), Call("directory_create", {Str("m/" + Levels(1000))})});
   code += WriteText(Str(Levels(1500) + "/deep.txt"), Str("deep"));
   code += FirstLine(Str(Levels(1500) + "/deep.txt"), "deep") + Print({Str("deep"), Var("global.line")});
   code += WriteText(Str("up.txt"), Str("through"));
   code += FirstLine(Str("up.txt"), "up") + Print({Str("up"), Var("global.line"), Call("file_exists", {Str("up.txt")})});
   code += FirstLine(Str("in/back.txt"), "back") + Print({Str("back"), Var("global.line")});
+  code += FirstLine(Str("in/deeper/two.txt"), "two") + Print({Str("two"), Var("global.line")});
   code += WriteText(Str("out.txt"), Str("leaked"));
   code += FirstLine(Str("out.txt"), "out") + Print({Str("out"), Var("global.line")});
   WriteBytes(folder.File("game/game.ios"), Game(RoomGame(code)));
@@ -183,6 +186,7 @@ TEST_P(SaveAreaWalk, DeepSavesAndLinksOutOfTheFolderAndBackAreSoundWork) {
   // The links inside are followed whichever way they are written; the one leading out never.
   EXPECT_NE(run.out.find("up through 1\n"), std::string::npos) << run.out;
   EXPECT_NE(run.out.find("back through\n"), std::string::npos) << run.out;
+  EXPECT_NE(run.out.find("two through\n"), std::string::npos) << run.out;
   EXPECT_EQ(ReadText(save + "slot.txt"), "through");
   EXPECT_TRUE(fs::is_symlink(fs::symlink_status(save + "up.txt")));
   EXPECT_NE(run.out.find("out \n"), std::string::npos) << run.out;
