@@ -10,7 +10,6 @@
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
-#include <cstring>
 #include <deque>
 #include <memory>
 #include <mutex>
@@ -405,7 +404,8 @@ bool FolderOf(const SPlace& place, bool makeFolders, SWalk& out) {
 int StatBelow(const SPlace& place, struct stat* info, bool followLast) {
   if (place.below[0] == '\0') return fstat(place.area->fd, info);
   // A name in the area's folder itself is looked at there, unless it is a link to follow.
-  if (std::strchr(place.below, '/') == nullptr && KernelResolves()) {
+  const std::string_view below = place.below;
+  if (below.find('/') == std::string_view::npos && below != "." && below != ".." && KernelResolves()) {
     const int answer = fstatat(place.area->fd, place.below, info, AT_SYMLINK_NOFOLLOW);
     if (answer != 0 || !followLast || !S_ISLNK(info->st_mode)) return answer;
   }
