@@ -352,8 +352,8 @@ class CWalker {
 
   TAreaFolder m_area;
   int m_at = -1;  // the folder the walk stands in; -1: the area's folder
-  std::vector<std::string> m_names;                // the folders below the area's, as walked
-  std::vector<std::pair<dev_t, ino_t>> m_ids;      // the area's folder and each of them
+  std::vector<std::string> m_names;            // the folders below the area's, as walked
+  std::vector<std::pair<dev_t, ino_t>> m_ids;  // the area's folder and each of them
   std::string m_realRoot;
 };
 
