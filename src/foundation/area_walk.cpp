@@ -1,16 +1,24 @@
 #include "foundation/area_walk.h"
 
 #include <fcntl.h>
+#include <linux/openat2.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <chrono>
+#include <cstdint>
 #include <cstdio>
 #include <deque>
+#include <memory>
 #include <mutex>
 #include <random>
+#include <utility>
 #include <vector>
 
 #include "foundation/file_layer.h"
+#include "foundation/test_settings.h"
 
 namespace {
 
@@ -26,6 +34,11 @@ bool Below(std::string_view path, std::string_view root) {
   return path.starts_with(root) || (path.size() + 1 == root.size() && root.starts_with(path));
 }
 
+bool WalkRefused(int error) {
+  errno = error;
+  return false;
+}
+
 void AddParts(std::string_view text, std::deque<std::string>& parts) {
   std::vector<std::string> found;
   size_t start = 0;
@@ -39,137 +52,295 @@ void AddParts(std::string_view text, std::deque<std::string>& parts) {
   parts.insert(parts.begin(), found.begin(), found.end());
 }
 
+// The area's folder: the folder at the configured path when it was opened.
+struct SAreaFolder {
+  std::string path;
+  int fd = -1;
+  dev_t device = 0;
+  ino_t inode = 0;
+  SAreaFolder() = default;
+  SAreaFolder(const SAreaFolder&) = delete;
+  SAreaFolder& operator=(const SAreaFolder&) = delete;
+  ~SAreaFolder() {
+    if (fd >= 0) close(fd);
+  }
+};
+using TAreaFolder = std::shared_ptr<const SAreaFolder>;
+
+// The configured path is looked at again (a stat) at most this often: the
+// area's folder at a use is the folder at the path within this time before it.
+constexpr std::chrono::nanoseconds kLookAgain = std::chrono::milliseconds(1);
+
+// The folder at the configured path now: the one kept while the path still
+// names it (its device and inode), else the folder there opened and kept in
+// its place. A folder renamed away stops being the area at the next look;
+// null with errno set when nothing is there. Kept for whoever still walks in the old
+// one. lookAgain: looked at now, whenever it was last; *looked is set when
+// it was.
+TAreaFolder AreaFolder(std::string_view root, bool lookAgain = false, bool* looked = nullptr) {
+  static std::mutex guard;
+  static TAreaFolder kept;
+  static std::chrono::steady_clock::time_point lookedAt;
+  const auto now = std::chrono::steady_clock::now();
+  {
+    const std::lock_guard<std::mutex> lock(guard);
+    if (!lookAgain && kept != nullptr && kept->path == root && now - lookedAt < kLookAgain) return kept;
+  }
+  if (looked != nullptr) *looked = true;
+  const std::string path(root);
+  struct stat there;
+  if (path.empty() || stat(path.c_str(), &there) != 0) return nullptr;
+  if (!S_ISDIR(there.st_mode)) {
+    errno = ENOTDIR;
+    return nullptr;
+  }
+  const std::lock_guard<std::mutex> lock(guard);
+  if (kept == nullptr || kept->path != path || kept->device != there.st_dev || kept->inode != there.st_ino) {
+    auto opened = std::make_shared<SAreaFolder>();
+    opened->path = path;
+    opened->fd = open(path.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+    struct stat info;
+    if (opened->fd < 0 || fstat(opened->fd, &info) != 0) return nullptr;
+    // What was opened is what is kept, should the path have changed since the look.
+    opened->device = info.st_dev;
+    opened->inode = info.st_ino;
+    kept = std::move(opened);
+  }
+  lookedAt = now;
+  return kept;
+}
+
+// Asks the kernel to resolve a path beneath a folder (openat2 with
+// RESOLVE_BENEATH): no part, link or ".." leads above the folder.
+long OpenBeneath(int folder, const char* path, int flags, mode_t mode) {
+  struct open_how how = {};
+  how.flags = uint64_t(unsigned(flags | O_CLOEXEC));
+  how.mode = (flags & O_CREAT) != 0 ? mode : 0;
+  how.resolve = RESOLVE_BENEATH | RESOLVE_NO_MAGICLINKS;
+  return syscall(SYS_openat2, folder, path, &how, sizeof how);
+}
+
+// Whether the kernel resolves beneath a folder: looked at once. An older
+// kernel, or a filter answering ENOSYS or EPERM, leaves the walk alone (so
+// does the test setting that stands for them).
+bool KernelResolves() {
+  static const bool resolves = [] {
+    if (TestSetting_On(ETestSetting::kAreaWalkOnly)) return false;
+    const long fd = OpenBeneath(AT_FDCWD, ".", O_PATH | O_DIRECTORY, 0);
+    if (fd >= 0) close(int(fd));
+    // Any other answer (a working folder removed meanwhile) is the folder's, not the call's.
+    return fd >= 0 || (errno != ENOSYS && errno != EPERM && errno != EINVAL && errno != E2BIG);
+  }();
+  return resolves;
+}
+
+// What the kernel refuses and the area's rule may allow (an absolute link,
+// a link out of the area's folder and back, a rename meanwhile): walked.
+constexpr int kWalk = -2;
+
+// open(2) of a path below the area's folder resolved by the kernel; -1 with
+// errno set, or kWalk.
+int Resolved(const SAreaFolder& area, const char* below, int flags, mode_t mode) {
+  if (!KernelResolves()) return kWalk;
+  const long fd = OpenBeneath(area.fd, below, flags, mode);
+  if (fd >= 0) return int(fd);
+  return errno == EXDEV || errno == ELOOP || errno == EAGAIN || errno == ENOSYS ? kWalk : -1;
+}
+
 // The folder holding a save-area path's last part, reached from the area's
 // folder, and that part's name (empty: the path is the area's folder).
 struct SWalk {
+  TAreaFolder area;
   int folder = -1;
+  bool owned = false;  // folder is its own descriptor, not the area's
   std::string leaf;
   SWalk() = default;
   SWalk(const SWalk&) = delete;
   SWalk& operator=(const SWalk&) = delete;
   ~SWalk() {
-    if (folder >= 0) close(folder);
+    if (owned) close(folder);
   }
 };
 
-// The area's folder, opened once and kept (a copy of the descriptor for
-// each walk); opened again when the prefix changes or the folder was
-// removed (a new one made in its place is the area).
-int OpenRoot(const std::string& root) {
-  static std::mutex guard;
-  static std::string opened;
-  static int descriptor = -1;
-  const std::lock_guard<std::mutex> lock(guard);
-  struct stat info;
-  if (descriptor >= 0 && (opened != root || fstat(descriptor, &info) != 0 || info.st_nlink == 0)) {
-    close(descriptor);
-    descriptor = -1;
-  }
-  if (descriptor < 0) {
-    descriptor = open(root.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
-    if (descriptor < 0) return -1;
-    opened = root;
-  }
-  return fcntl(descriptor, F_DUPFD_CLOEXEC, 0);
-}
-
+// The part-by-part walk beneath the area's folder, for what the kernel does
+// not resolve. It holds two descriptors whatever the depth (the area's folder
+// and the folder it stands in) and the identity of each folder it passed
+// through: a ".." goes to the folder it came from, checked, or fails.
 class CWalker {
  public:
-  explicit CWalker(std::string_view root) : m_root(root) {}
-  ~CWalker() { Release(0); }
+  explicit CWalker(TAreaFolder area) : m_area(std::move(area)) { m_ids.emplace_back(m_area->device, m_area->inode); }
+  ~CWalker() { Leave(); }
+  CWalker(const CWalker&) = delete;
+  CWalker& operator=(const CWalker&) = delete;
 
   // Walks to the path's last part; false with errno set. followLast follows
   // a link as the last part; makeFolders makes the missing folders on the way.
-  bool Walk(std::string_view path, bool followLast, bool makeFolders, SWalk& out) {
-    const int root = OpenRoot(m_root);
-    if (root < 0) return false;
-    m_stack.push_back(root);
+  bool Walk(std::string_view below, bool followLast, bool makeFolders, SWalk& out) {
     std::deque<std::string> pending;
-    if (path.size() > m_root.size()) AddParts(path.substr(m_root.size()), pending);
-    int turns = 0;  // links followed and parts looked at again
+    AddParts(below, pending);
+    int turns = 0;  // links followed and parts looked at again; folders made do not count
     while (!pending.empty()) {
       std::string part = std::move(pending.front());
       pending.pop_front();
       if (part == "..") {
-        if (m_stack.size() == 1) return Fail(EXDEV);
-        Release(m_stack.size() - 1);
+        if (!Up()) return false;
         continue;
       }
       const bool last = pending.empty();
-      struct stat info;
-      if (fstatat(Top(), part.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0) {
-        if (errno == ENOENT && last) return Done(std::move(part), out);
-        if (errno != ENOENT || !makeFolders) return false;
+      if (last && !followLast) return Done(std::move(part), out);
+      if (last) {
+        struct stat info;
+        if (fstatat(Top(), part.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0) {
+          return errno == ENOENT ? Done(std::move(part), out) : false;
+        }
+        if (!S_ISLNK(info.st_mode)) return Done(std::move(part), out);
+        if (++turns > kMaxLinks) return WalkRefused(ELOOP);
+        if (!FollowLink(Top(), part.c_str(), pending)) return false;
+        continue;
+      }
+      int next = openat(Top(), part.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC);
+      if (next < 0 && errno == ENOENT && makeFolders) {
         if (mkdirat(Top(), part.c_str(), 0775) != 0 && errno != EEXIST) return false;
-        if (++turns > kMaxLinks) return Fail(ELOOP);
-        pending.push_front(std::move(part));
-        continue;
+        next = openat(Top(), part.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC);
       }
-      if (S_ISLNK(info.st_mode) && (!last || followLast)) {
-        if (++turns > kMaxLinks) return Fail(ELOOP);
-        if (!FollowLink(part, pending)) return false;
-        continue;
-      }
-      if (last) return Done(std::move(part), out);
-      if (!S_ISDIR(info.st_mode)) return Fail(ENOTDIR);
-      const int next = openat(Top(), part.c_str(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
       if (next < 0) {
-        // Changed since it was looked at: looked at again.
-        if ((errno != ELOOP && errno != ENOTDIR && errno != ENOENT) || ++turns > kMaxLinks) return false;
+        // Removed again since it was made: looked at again.
+        if (errno != ENOENT || !makeFolders || ++turns > kMaxLinks) return false;
         pending.push_front(std::move(part));
         continue;
       }
-      m_stack.push_back(next);
+      struct stat info;
+      if (fstat(next, &info) != 0) {
+        const int error = errno;
+        close(next);
+        return WalkRefused(error);
+      }
+      if (S_ISLNK(info.st_mode)) {
+        const bool followed = ++turns <= kMaxLinks ? FollowLink(next, "", pending) : WalkRefused(ELOOP);
+        const int error = errno;
+        close(next);
+        if (!followed) return WalkRefused(error);
+        continue;
+      }
+      if (!S_ISDIR(info.st_mode)) {
+        close(next);
+        return WalkRefused(ENOTDIR);
+      }
+      Enter(next, std::move(part), info);
     }
     return Done(std::string(), out);
   }
 
  private:
-  int Top() const { return m_stack.back(); }
-  void Release(size_t keep) {
-    while (m_stack.size() > keep) {
-      close(m_stack.back());
-      m_stack.pop_back();
-    }
+  int Top() const { return m_at >= 0 ? m_at : m_area->fd; }
+  void Leave() {
+    if (m_at >= 0) close(m_at);
+    m_at = -1;
   }
-  bool Fail(int error) {
-    errno = error;
-    return false;
+  void Enter(int folder, std::string name, const struct stat& info) {
+    Leave();
+    m_at = folder;
+    m_names.push_back(std::move(name));
+    m_ids.emplace_back(info.st_dev, info.st_ino);
+  }
+  void ToArea() {
+    Leave();
+    m_names.clear();
+    m_ids.resize(1);
+  }
+  // To the folder the walk came from: the kernel's ".." when it still is
+  // that folder (a folder moved meanwhile fails: it may lead anywhere).
+  bool Up() {
+    if (m_names.empty()) return WalkRefused(EXDEV);
+    if (m_names.size() == 1) {
+      ToArea();
+      return true;
+    }
+    const int parent = openat(Top(), "..", O_PATH | O_DIRECTORY | O_CLOEXEC);
+    if (parent < 0) return false;
+    const std::pair<dev_t, ino_t> expected = m_ids[m_ids.size() - 2];
+    struct stat info;
+    if (fstat(parent, &info) != 0 || info.st_dev != expected.first || info.st_ino != expected.second) {
+      close(parent);
+      return WalkRefused(EXDEV);
+    }
+    Leave();
+    m_at = parent;
+    m_names.pop_back();
+    m_ids.pop_back();
+    return true;
   }
   bool Done(std::string leaf, SWalk& out) {
-    out.folder = m_stack.back();
-    m_stack.pop_back();
+    out.area = m_area;
+    out.folder = Top();
+    out.owned = m_at >= 0;
+    m_at = -1;
     out.leaf = std::move(leaf);
     return true;
   }
 
-  // Puts a link's target before the parts still to walk: a relative one from
-  // the link's folder, an absolute one from the area's folder when it lies in
-  // the area (by name, or by its real path); anything else leads out.
-  bool FollowLink(const std::string& part, std::deque<std::string>& pending) {
+  const std::string& RealRoot() {
+    if (m_realRoot.empty()) {
+      m_realRoot = Path_Real(m_area->path);
+      if (!m_realRoot.empty() && m_realRoot.back() != '/') m_realRoot += '/';
+    }
+    return m_realRoot;
+  }
+
+  // Puts a link's target (the link `name` in `folder`) before the parts
+  // still to walk. A relative one that stays below the area's folder is
+  // walked from the link's folder; one written through the folders above
+  // it, and an absolute one, are read as the path they name (lexically,
+  // from the area's real path) and walked from the area's folder when that
+  // lies in the area (by name, or by its real path); anything else leads out.
+  bool FollowLink(int folder, const char* name, std::deque<std::string>& pending) {
     std::string target(kMaxPathLength + 1, '\0');
-    const ssize_t length = readlinkat(Top(), part.c_str(), target.data(), target.size());
+    const ssize_t length = readlinkat(folder, name, target.data(), target.size());
     if (length < 0) return false;
-    if (size_t(length) >= target.size()) return Fail(ENAMETOOLONG);
+    if (size_t(length) >= target.size()) return WalkRefused(ENAMETOOLONG);
     target.resize(size_t(length));
-    if (target.empty() || target[0] != '/') {
-      AddParts(target, pending);
-      return true;
-    }
-    std::string below;
-    if (!Inside(target, m_root, below)) {
-      if (m_realRoot.empty()) {
-        m_realRoot = Path_Real(m_root);
-        if (m_realRoot.empty()) return false;
-        if (m_realRoot.back() != '/') m_realRoot += '/';
+    if (target.empty()) return WalkRefused(ENOENT);
+    if (target[0] != '/') {
+      if (StaysBelow(target)) {
+        AddParts(target, pending);
+        return true;
       }
-      if (!Inside(target, m_realRoot, below)) {
-        const std::string real = Path_Real(target);
-        if (real.empty() || !Inside(real, m_realRoot, below)) return Fail(EXDEV);
+      if (RealRoot().empty()) return false;
+      std::string named = m_realRoot;
+      for (const std::string& part : m_names) named += part + '/';
+      target = named + target;
+    }
+    std::string normalised, below;
+    if (!Path_Normalise(target, normalised)) return WalkRefused(EXDEV);
+    if (!Inside(normalised, m_area->path, below)) {
+      if (RealRoot().empty()) return false;
+      if (!Inside(normalised, m_realRoot, below)) {
+        const std::string real = Path_Real(normalised);
+        if (real.empty() || !Inside(real, m_realRoot, below)) return WalkRefused(EXDEV);
       }
     }
-    Release(1);
+    ToArea();
     AddParts(below, pending);
+    return true;
+  }
+
+  // Whether a relative target's ".." parts never rise above the area's folder
+  // from the folder the walk stands in.
+  bool StaysBelow(std::string_view target) const {
+    size_t depth = m_names.size();
+    size_t start = 0;
+    while (start <= target.size()) {
+      size_t end = target.find('/', start);
+      if (end == std::string_view::npos) end = target.size();
+      const std::string_view part = target.substr(start, end - start);
+      if (part == "..") {
+        if (depth == 0) return false;
+        --depth;
+      } else if (!part.empty() && part != ".") {
+        ++depth;
+      }
+      start = end + 1;
+    }
     return true;
   }
 
@@ -179,14 +350,81 @@ class CWalker {
     return true;
   }
 
-  std::string m_root;
+  TAreaFolder m_area;
+  int m_at = -1;  // the folder the walk stands in; -1: the area's folder
+  std::vector<std::string> m_names;            // the folders below the area's, as walked
+  std::vector<std::pair<dev_t, ino_t>> m_ids;  // the area's folder and each of them
   std::string m_realRoot;
-  std::vector<int> m_stack;
 };
 
-bool WalkTo(const char* path, bool followLast, bool makeFolders, SWalk& out) {
-  CWalker walker(SaveRoot());
-  return walker.Walk(path, followLast, makeFolders, out);
+// A save-area path's area folder (now) and the part below it.
+struct SPlace {
+  TAreaFolder area;
+  const char* below = "";
+  bool looked = false;  // the configured path was looked at for this use
+  bool Find(const char* path, bool lookAgain = false) {
+    area = AreaFolder(SaveRoot(), lookAgain, &looked);
+    if (area == nullptr) return false;
+    below = std::string_view(path).size() > area->path.size() ? path + area->path.size() : "";
+    return true;
+  }
+};
+
+bool WalkTo(const SPlace& place, bool followLast, bool makeFolders, SWalk& out) {
+  CWalker walker(place.area);
+  return walker.Walk(place.below, followLast, makeFolders, out);
+}
+
+// The folder holding the path's last part (links on the way followed while
+// they stay inside): the kernel's resolution of the folder part, else the walk.
+bool FolderOf(const SPlace& place, bool makeFolders, SWalk& out) {
+  const std::string_view below = place.below;
+  const size_t slash = below.rfind('/');
+  const std::string_view leaf = slash == std::string_view::npos ? below : below.substr(slash + 1);
+  if (!leaf.empty() && leaf != "." && leaf != "..") {
+    if (slash == std::string_view::npos) {
+      out.area = place.area;
+      out.folder = place.area->fd;
+      out.leaf = leaf;
+      return true;
+    }
+    const int folder = Resolved(*place.area, std::string(below.substr(0, slash)).c_str(), O_PATH | O_DIRECTORY, 0);
+    if (folder >= 0) {
+      out.area = place.area;
+      out.folder = folder;
+      out.owned = true;
+      out.leaf = leaf;
+      return true;
+    }
+    if (folder != kWalk && !(makeFolders && errno == ENOENT)) return false;
+  }
+  return WalkTo(place, false, makeFolders, out);
+}
+
+int StatBelow(const SPlace& place, struct stat* info, bool followLast) {
+  if (place.below[0] == '\0') return fstat(place.area->fd, info);
+  // A name in the area's folder itself is looked at there, unless it is a link to follow.
+  const std::string_view below = place.below;
+  if (below.find('/') == std::string_view::npos && below != "." && below != ".." && KernelResolves()) {
+    const int answer = fstatat(place.area->fd, place.below, info, AT_SYMLINK_NOFOLLOW);
+    if (answer != 0 || !followLast || !S_ISLNK(info->st_mode)) return answer;
+  }
+  const int fd = Resolved(*place.area, place.below, O_PATH | (followLast ? 0 : O_NOFOLLOW), 0);
+  if (fd >= 0) {
+    const int answer = fstat(fd, info);
+    close(fd);
+    return answer;
+  }
+  if (fd != kWalk) return -1;
+  for (int turn = 0; turn <= kMaxLinks; ++turn) {
+    SWalk at;
+    if (!WalkTo(place, followLast, false, at)) return -1;
+    if (at.leaf.empty()) return fstat(at.folder, info);
+    if (fstatat(at.folder, at.leaf.c_str(), info, AT_SYMLINK_NOFOLLOW) != 0) return -1;
+    if (!followLast || !S_ISLNK(info->st_mode)) return 0;
+  }
+  errno = ELOOP;
+  return -1;
 }
 
 // mkdir -p by name: the area's own folder, trusted as configured.
@@ -196,6 +434,24 @@ bool MakeFoldersByName(const std::string& path) {
   const size_t slash = path.find_last_of('/', path.size() > 1 ? path.size() - 2 : 0);
   if (slash != std::string::npos && slash > 0) MakeFoldersByName(path.substr(0, slash));
   return mkdir(path.c_str(), 0775) == 0 || (errno == EEXIST && stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode));
+}
+
+// A use of a save-area path (-1 with errno set when it fails). One that
+// finds nothing in a folder not looked at for it is made again when the
+// configured path, looked at now, holds another folder (the area's folder
+// removed and made again a moment ago).
+template <typename TUse>
+int InArea(const char* path, TUse use) {
+  SPlace place;
+  if (!place.Find(path)) return -1;
+  const int answer = use(place);
+  if (answer != -1 || errno != ENOENT || place.looked) return answer;
+  const TAreaFolder used = place.area;
+  if (!place.Find(path, true) || place.area == used) {
+    errno = ENOENT;
+    return -1;
+  }
+  return use(place);
 }
 
 }  // namespace
@@ -208,17 +464,22 @@ int Area_Open(const char* path, int flags, mode_t mode) {
     return -1;
   }
   if (!Area_Holds(path)) return open(path, flags | O_CLOEXEC, mode);
-  const bool follow = (flags & O_NOFOLLOW) == 0;
-  for (int turn = 0; turn <= kMaxLinks; ++turn) {
-    SWalk at;
-    if (!WalkTo(path, follow, false, at)) return -1;
-    const int fd = at.leaf.empty() ? openat(at.folder, ".", (flags & ~O_CREAT) | O_CLOEXEC)
-                                   : openat(at.folder, at.leaf.c_str(), flags | O_NOFOLLOW | O_CLOEXEC, mode);
-    // A link put at the last part since the walk: walked in turn.
-    if (fd >= 0 || errno != ELOOP || !follow) return fd;
-  }
-  errno = ELOOP;
-  return -1;
+  return InArea(path, [&](const SPlace& place) {
+    if (place.below[0] == '\0') return openat(place.area->fd, ".", (flags & ~O_CREAT) | O_CLOEXEC);
+    const int resolved = Resolved(*place.area, place.below, flags, mode);
+    if (resolved != kWalk) return resolved;
+    const bool follow = (flags & O_NOFOLLOW) == 0;
+    for (int turn = 0; turn <= kMaxLinks; ++turn) {
+      SWalk at;
+      if (!WalkTo(place, follow, false, at)) return -1;
+      const int fd = at.leaf.empty() ? openat(at.folder, ".", (flags & ~O_CREAT) | O_CLOEXEC)
+                                     : openat(at.folder, at.leaf.c_str(), flags | O_NOFOLLOW | O_CLOEXEC, mode);
+      // A link put at the last part since the walk: walked in turn.
+      if (fd >= 0 || errno != ELOOP || !follow) return fd;
+    }
+    errno = ELOOP;
+    return -1;
+  });
 }
 
 int Area_Stat(const char* path, struct stat* info, bool followLast) {
@@ -227,15 +488,7 @@ int Area_Stat(const char* path, struct stat* info, bool followLast) {
     return -1;
   }
   if (!Area_Holds(path)) return followLast ? stat(path, info) : lstat(path, info);
-  for (int turn = 0; turn <= kMaxLinks; ++turn) {
-    SWalk at;
-    if (!WalkTo(path, followLast, false, at)) return -1;
-    if (at.leaf.empty()) return fstat(at.folder, info);
-    if (fstatat(at.folder, at.leaf.c_str(), info, AT_SYMLINK_NOFOLLOW) != 0) return -1;
-    if (!followLast || !S_ISLNK(info->st_mode)) return 0;
-  }
-  errno = ELOOP;
-  return -1;
+  return InArea(path, [&](const SPlace& place) { return StatBelow(place, info, followLast); });
 }
 
 int Area_Remove(const char* path) {
@@ -244,14 +497,16 @@ int Area_Remove(const char* path) {
     return -1;
   }
   if (!Area_Holds(path)) return std::remove(path);
-  SWalk at;
-  if (!WalkTo(path, false, false, at)) return -1;
-  if (at.leaf.empty()) {
-    errno = EBUSY;
-    return -1;
-  }
-  if (unlinkat(at.folder, at.leaf.c_str(), 0) == 0) return 0;
-  return errno == EISDIR ? unlinkat(at.folder, at.leaf.c_str(), AT_REMOVEDIR) : -1;
+  return InArea(path, [](const SPlace& place) {
+    SWalk at;
+    if (!FolderOf(place, false, at)) return -1;
+    if (at.leaf.empty()) {
+      errno = EBUSY;
+      return -1;
+    }
+    if (unlinkat(at.folder, at.leaf.c_str(), 0) == 0) return 0;
+    return errno == EISDIR ? unlinkat(at.folder, at.leaf.c_str(), AT_REMOVEDIR) : -1;
+  });
 }
 
 int Area_Rename(const char* from, const char* to) {
@@ -264,25 +519,68 @@ int Area_Rename(const char* from, const char* to) {
     errno = EXDEV;
     return -1;
   }
-  SWalk source, target;
-  if (!WalkTo(from, false, false, source) || !WalkTo(to, false, false, target)) return -1;
-  if (source.leaf.empty() || target.leaf.empty()) {
-    errno = EBUSY;
-    return -1;
-  }
-  return renameat(source.folder, source.leaf.c_str(), target.folder, target.leaf.c_str());
+  return InArea(from, [to](const SPlace& sourcePlace) {
+    SPlace targetPlace;
+    targetPlace.area = sourcePlace.area;
+    targetPlace.below = std::string_view(to).size() > targetPlace.area->path.size() ? to + targetPlace.area->path.size() : "";
+    SWalk source, target;
+    if (!FolderOf(sourcePlace, false, source) || !FolderOf(targetPlace, false, target)) return -1;
+    if (source.leaf.empty() || target.leaf.empty()) {
+      errno = EBUSY;
+      return -1;
+    }
+    return renameat(source.folder, source.leaf.c_str(), target.folder, target.leaf.c_str());
+  });
 }
 
 bool Area_MakeFolders(const char* path) {
   if (path == nullptr || !Area_Holds(path)) return false;
+  SPlace place;
+  // The area's folder is made again when it is missing (looked at now: one
+  // removed a moment ago is not the area).
+  if (!place.Find(path, true) && (errno != ENOENT || !MakeFoldersByName(std::string(SaveRoot())) || !place.Find(path, true)))
+    return false;
+  if (place.below[0] == '\0') return true;
   struct stat info;
-  if (Area_Stat(path, &info, true) == 0) return S_ISDIR(info.st_mode);
-  std::string root(SaveRoot());
-  if (!MakeFoldersByName(root)) return false;
+  if (StatBelow(place, &info, true) == 0) return S_ISDIR(info.st_mode);
   SWalk at;
-  if (!WalkTo(path, false, true, at)) return false;
-  if (!at.leaf.empty() && mkdirat(at.folder, at.leaf.c_str(), 0775) != 0 && errno != EEXIST) return false;
-  return Area_Stat(path, &info, true) == 0 && S_ISDIR(info.st_mode);
+  if (!FolderOf(place, true, at)) return false;
+  if (at.leaf.empty() || mkdirat(at.folder, at.leaf.c_str(), 0775) == 0) return true;
+  return errno == EEXIST && StatBelow(place, &info, true) == 0 && S_ISDIR(info.st_mode);
+}
+
+bool Area_ResolvesInside(std::string_view path, std::string_view root) {
+  if (!Below(path, root) || path.size() <= root.size() || !KernelResolves()) return false;
+  const std::string below(path.substr(root.size()));
+  // Three parts or fewer: a look at each by name costs no more.
+  if (std::count(below.begin(), below.end(), '/') < 3) return false;
+  TAreaFolder area;
+  int folder = -1;
+  if (root == SaveRoot()) {
+    area = AreaFolder(root);
+    if (area == nullptr) return false;
+    folder = area->fd;
+  } else {
+    folder = open(std::string(root).c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+    if (folder < 0) return false;
+  }
+  bool inside = false;
+  const long fd = OpenBeneath(folder, below.c_str(), O_PATH, 0);
+  if (fd >= 0) {
+    close(int(fd));
+    inside = true;
+  } else if (errno == ENOENT) {
+    // Nothing at the last part (not even a dangling link), its folder resolved beneath.
+    const size_t slash = below.rfind('/');
+    const long parent = OpenBeneath(folder, below.substr(0, slash).c_str(), O_PATH | O_DIRECTORY, 0);
+    struct stat info;
+    if (parent >= 0) {
+      inside = fstatat(int(parent), below.c_str() + slash + 1, &info, AT_SYMLINK_NOFOLLOW) != 0 && errno == ENOENT;
+      close(int(parent));
+    }
+  }
+  if (area == nullptr) close(folder);
+  return inside;
 }
 
 int Area_MakeTemporary(std::string& pathTemplate) {

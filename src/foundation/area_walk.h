@@ -2,18 +2,25 @@
 //
 // A save-area path is checked by name when a script's name is mapped, but
 // another program may change the folder between that check and the use. So
-// every use of a save-area path goes from a descriptor of the area's folder
-// (opened once, and again when the prefix changes or the folder was removed)
-// part by part (openat, fstatat, renameat, unlinkat), never following a link
-// by name: a link on the way is read and followed by the same walk only while
-// it stays inside the area, and the last part is opened with O_NOFOLLOW (a
-// link put there since the walk is walked in turn). What is opened, stated,
+// every use of a save-area path is resolved beneath a descriptor of the
+// area's folder, never following a link by name. The area is the folder at
+// the configured path at each use (the kept descriptor is checked against
+// the path's device and inode, at most once a millisecond and whenever a
+// write makes its folders, and the folder there opened when they differ). The kernel resolves the path in one call where it can (openat2
+// with RESOLVE_BENEATH); what it refuses goes part by part (openat, fstat,
+// readlinkat, renameat, unlinkat, mkdirat), and so does everything where
+// the kernel refuses the call itself. A link is followed only while it
+// stays inside the area: relative, or read as the path it names (lexically,
+// from the area's real path) when it is absolute or written through the
+// folders above the area's. The last part is opened with O_NOFOLLOW (a link
+// put there since the walk is walked in turn). What is opened, stated,
 // removed, renamed or made is inside the area whatever lies there at that
-// moment. Paths outside the save area (the bundle) are used by name as given.
+// moment. The walk holds two descriptors at any depth. Paths outside the
+// save area (the bundle) are used by name as given.
 //
-// What this does not guard: the area's own folder and the folders above it
-// (the configured save folder is trusted), and a folder of the area moved out
-// of it by a program that can write outside the area while a walk stands in it.
+// What this does not guard: the folders above the area's (the configured
+// save folder is trusted), and a folder of the area moved out of it by a
+// program that can write outside the area while a walk stands in it.
 #pragma once
 
 #include <sys/stat.h>
@@ -37,6 +44,12 @@ int Area_Remove(const char* path);
 int Area_Rename(const char* from, const char* to);
 // Makes the folder and the folders above it that are missing; true when a folder lies there.
 bool Area_MakeFolders(const char* path);
+// True when the kernel shows a path below `root` (a folder path ending in
+// '/') to stay inside it: every link on the way and at its end resolved
+// beneath the folder, or nothing at its last part and its folder part so
+// resolved. False when not shown (a link it refuses, a path of three parts
+// or fewer, no kernel resolution): the caller looks part by part.
+bool Area_ResolvesInside(std::string_view path, std::string_view root);
 // A new private file (O_EXCL) named like the template, whose last six
 // characters ("XXXXXX") are replaced; -1 when none could be made.
 int Area_MakeTemporary(std::string& pathTemplate);

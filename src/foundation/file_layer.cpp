@@ -246,6 +246,7 @@ bool Path_Normalise(std::string_view path, std::string& out) {
 
 bool Path_StaysInside(std::string_view path, std::string_view root) {
   if (root.empty() || root.back() != '/' || !IsUnder(path, root)) return false;
+  if (Area_ResolvesInside(path, root)) return true;
   // Each existing part below the root is looked at without following it; the
   // root's own real path is needed only once a link turns up.
   std::string at(root), realRoot;

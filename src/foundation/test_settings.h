@@ -20,6 +20,9 @@
 //                           error (interpreter/vm_gc.h)
 //   VANTOR_TYPES_CHECK      the object types' lists and pairs checked against
 //                           a rebuild after every change (world/object_types_check.h)
+//   VANTOR_AREA_WALK_ONLY   save-area paths walked part by part alone, as
+//                           where the kernel refuses to resolve beneath a
+//                           folder (foundation/area_walk.h)
 // Code kept for a setting alone sits under "if constexpr (kTestSettings)" or
 // "#if VANTOR_TEST_SETTINGS". Included by the engine's sources (the build
 // header lies in the engine's own generated folder), not by the tests.
@@ -34,7 +37,8 @@
   X(kLimits, "VANTOR_TEST_LIMITS")              \
   X(kCollectorStress, "VANTOR_GC_STRESS")       \
   X(kCollectorReport, "VANTOR_GC_REPORT")      \
-  X(kTypesCheck, "VANTOR_TYPES_CHECK")
+  X(kTypesCheck, "VANTOR_TYPES_CHECK")          \
+  X(kAreaWalkOnly, "VANTOR_AREA_WALK_ONLY")
 
 enum class ETestSetting {
 #define VANTOR_TEST_SETTING_ENUM(name, variable) name,

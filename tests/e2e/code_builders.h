@@ -58,3 +58,12 @@ inline std::string ForIn(ELayout layout, const std::string& label, const std::st
   return value + "    call.i \"@@ForInIterator@@\" 1\n" + label + ":\n    dup.v 0\n" + next +
          "    call.i \"@@ForInIteratorDelete@@\" 1\n    popz.v\n";
 }
+
+// global.line = the first line of the name's file, "" when no read finds it;
+// tag makes the label.
+inline std::string FirstLine(const std::string& name, const std::string& tag) {
+  return Store("global.line", Str("")) + Store("global.r", Call("file_text_open_read", {name})) + Var("global.r") +
+         Num(0) + "    cmp.v.v ge\n    bf noread_" + tag + "\n" +
+         Store("global.line", Call("file_text_read_string", {Var("global.r")})) +
+         Drop(Call("file_text_close", {Var("global.r")})) + "noread_" + tag + ":\n";
+}

@@ -26,13 +26,6 @@ namespace fs = std::filesystem;
 std::string Sum(const std::string& a, const std::string& b) { return a + b + "    add.v.v\n"; }
 std::string SaveId(const std::string& name) { return Sum(Var("self.game_save_id"), Str(name)); }
 
-// global.line = the first line of the name, "" when no read finds it.
-std::string FirstLine(const std::string& name, const std::string& tag) {
-  return Store("global.line", Str("")) + Store("global.r", Call("file_text_open_read", {name})) + Var("global.r") +
-         Num(0) + "    cmp.v.v ge\n    bf noread_" + tag + "\n" +
-         Store("global.line", Call("file_text_read_string", {Var("global.r")})) +
-         Drop(Call("file_text_close", {Var("global.r")})) + "noread_" + tag + ":\n";
-}
 // Writes the text when the open gives a file (one refused gives -1).
 int g_label = 0;
 std::string TextWrite(const std::string& open, const std::string& name, const std::string& text) {
