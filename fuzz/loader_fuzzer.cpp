@@ -115,7 +115,6 @@ void RunAsFunction(int32_t index, bool getter) {
 // is reported and the run goes on, as in a game another game started.
 void RunAtEveryLevel(bool objectRuntime) {
   const bool ignored = VMIgnoreErrors;
-  const SVMInstructionBudget outer = VMBudget;
   VMIgnoreErrors = true;
   Game_ObjectRuntime = objectRuntime;
   const int32_t count = std::min(Script_Count, kRunScripts);
@@ -125,7 +124,7 @@ void RunAtEveryLevel(bool objectRuntime) {
       CCodeUnit* unit = script ? script->codeUnit : nullptr;
       if (!unit || !unit->code || !unit->code->IsPrepared()) break;
       if (!objectRuntime && (level == ELevel::Callback || level == ELevel::Getter)) break;
-      VMBudget = SVMInstructionBudget{true, kRunInstructions};
+      const CVMInstructionBudget budget(kRunInstructions);
       if (level == ELevel::Event || level == ELevel::Watch) RunAsFrame(unit, level == ELevel::Watch);
       else RunAsFunction(index, level == ELevel::Getter);
       JS_ResetExceptionState();
@@ -133,7 +132,6 @@ void RunAtEveryLevel(bool objectRuntime) {
     }
   }
   Game_ObjectRuntime = false;
-  VMBudget = outer;
   VMIgnoreErrors = ignored;
 }
 

@@ -29,7 +29,7 @@ const char* Variable_GetWorkingDirectory() {
 // The run is over: a game whose code a fatal error ended leaves the next
 // one running (the exception state it stopped in goes with it).
 int64_t VM_Finalise(int64_t value) {
-  VMGameCodeEnded = false;
+  VMRunGates.gameCodeEnded = false;
   JS_ResetExceptionState();
   return value;
 }

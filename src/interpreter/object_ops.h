@@ -52,9 +52,10 @@ struct SObjectRuntimeOps {
   void (*clearRuntime)();
   // A for-in iterator value dropped from the stack (popz.v): its walk is over.
   void (*dropIterator)(const SValue& iterator);
-  // The game's code ended by a fatal error (VMGameCodeEnded): every running
-  // frame ends, giving back what its levels hold, and native code that runs
-  // game code stops; by default nothing (no frame holds object state).
+  // The game's code ended by a fatal error (VMRunGates.gameCodeEnded): every
+  // running frame ends, giving back what its levels hold, and native code
+  // that runs game code stops; by default nothing (no frame holds object
+  // state).
   void (*endGameCode)();
 };
 

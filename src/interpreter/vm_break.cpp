@@ -15,7 +15,18 @@
 
 SVMBreakpoint VM_Breakpoints[VM_BREAKPOINT_SLOTS];
 SVMStepState VMStep;
-SVMInstructionBudget VMBudget;
+int64_t VMBudgetLeft = 0;
+
+CVMInstructionBudget::CVMInstructionBudget(int64_t instructions)
+    : m_outerOn(VMRunGates.budgetOn), m_outerLeft(VMBudgetLeft) {
+  VMRunGates.budgetOn = true;
+  VMBudgetLeft = instructions;
+}
+
+CVMInstructionBudget::~CVMInstructionBudget() {
+  VMRunGates.budgetOn = m_outerOn;
+  VMBudgetLeft = m_outerLeft;
+}
 
 namespace {
 
@@ -185,15 +196,15 @@ VM_HANDLER(DoBreak) {
 // The step and break checks before each instruction of the debug loop: a
 // step that has arrived, or a break request, pauses before the instruction.
 void VM_DebugBeforeInstruction(SVMFrame* frame) {
-  if (__builtin_expect(VMBudget.on, 0)) {
-    if (VMBudget.left <= 0) {
+  if (__builtin_expect(VMRunGates.budgetOn, 0)) {
+    if (VMBudgetLeft <= 0) {
       VM_ErrorInFrame(frame, "Execution Error - the evaluation ran past its limit of instructions");
       // Errors are ignored during an evaluation, so the frame has ended;
       // should they not be, it ends here all the same.
       VM_EndFrame(frame);
       return;
     }
-    --VMBudget.left;
+    --VMBudgetLeft;
   }
   if (!VM_Debugger.isConnected()) return;
   bool arrived = false;

@@ -41,16 +41,25 @@ struct SVMStepState {
 extern SVMStepState VMStep;
 
 // A bound on what one debugger evaluation (a watch, a breakpoint's condition)
-// may run: while it is on, every run goes through the debug loop, which
-// counts each instruction of every frame; once the count is spent each
-// frame ends at its next instruction with a runtime error, so the
-// evaluation returns (and answers "Unable to evaluate") whatever its code
-// does. Saved and restored around an evaluation, so evaluations nest.
-struct SVMInstructionBudget {
-  bool on = false;
-  int64_t left = 0;
+// may run: while it is on (VMRunGates.budgetOn, vm_error.h), every run goes
+// through the debug loop, which counts each instruction of every frame;
+// once the count is spent each frame ends at its next instruction with a
+// runtime error, so the evaluation returns (and answers "Unable to
+// evaluate") whatever its code does. A bound is on while its object lives,
+// and the outer one comes back after it, so evaluations nest.
+class CVMInstructionBudget {
+ public:
+  explicit CVMInstructionBudget(int64_t instructions);
+  ~CVMInstructionBudget();
+  CVMInstructionBudget(const CVMInstructionBudget&) = delete;
+  CVMInstructionBudget& operator=(const CVMInstructionBudget&) = delete;
+
+ private:
+  const bool m_outerOn;
+  const int64_t m_outerLeft;
 };
-extern SVMInstructionBudget VMBudget;
+// What the bound that is on has left.
+extern int64_t VMBudgetLeft;
 
 struct SVMFrame;
 // Starts a step of a mode from the current instruction of the frame.

@@ -15,20 +15,20 @@
 #include "interpreter/vm_frame.h"
 
 bool VMErrorRaised = false;
-bool VMGameCodeEnded = false;
+SVMRunGates VMRunGates;
 
 namespace {
 void NoGameEnd() {}
 TVMGameEndHook g_gameEnd = NoGameEnd;
 
 // A fatal runtime error ends the process with the status, or with an exit
-// game only the game: its code stops here (VMGameCodeEnded).
+// game only the game: its code stops here (VMRunGates.gameCodeEnded).
 void ReportFatal(const char* format, va_list args, int status) {
   char message[kMessageBytes];
   Error_FormatMessage(message, format, args);
   Error_ShowRuntime(message, true);
   if (!Run_HasExitGame) Process_Exit(status);
-  VMGameCodeEnded = true;
+  VMRunGates.gameCodeEnded = true;
   VM_ObjectOps.endGameCode();
   g_gameEnd();
 }

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstring>
 
 #include "foundation/console.h"  // VMIgnoreErrors
 // Set when an error was suppressed by VMIgnoreErrors.
@@ -22,14 +23,32 @@ void VM_ErrorInFrame(SVMFrame* frame, const char* format, ...) __attribute__((fo
 // members of undefined or unset values yield undefined instead of an error.
 extern bool VMBadRefsIgnore;
 
-// Set when a fatal runtime error ended a game that another started (there is
-// an exit game to go back to): as the process would end without one, none of
-// that game's code runs again in this run. The running frames end where they
-// stand, VM_ExecuteCode starts none, and native code that called game code
-// (a built-in's callbacks, a conversion) stops as for an exception on its way
-// to a handler, answering its default. Cleared when the run ends
-// (VM_Finalise).
-extern bool VMGameCodeEnded;
+// What keeps a new run of game code off the plain run loop besides a
+// connected debugger, two bytes side by side that the run's way in tests as
+// one word (vm_frame.cpp, RunFrame): where neither is set, they cost a run
+// nothing beyond the test the debugger's bound always had.
+// - budgetOn: a debugger evaluation's bound of instructions is on
+//   (CVMInstructionBudget, vm_break.h): the run goes through the debug loop.
+// - gameCodeEnded: a fatal runtime error ended a game that another started
+//   (there is an exit game to go back to): as the process would end without
+//   one, none of that game's code runs again in this run. The running frames
+//   end where they stand, no run starts (nor is prepared, traced or refused
+//   with an error of its own), and native code that called game code (a
+//   built-in's callbacks, a conversion) stops as for an exception on its way
+//   to a handler, answering its default. Cleared when the run ends
+//   (VM_Finalise).
+struct SVMRunGates {
+  bool budgetOn = false;
+  bool gameCodeEnded = false;
+  // Whether either is set, read as one word.
+  bool Any() const {
+    uint16_t both;
+    std::memcpy(&both, this, sizeof both);
+    return both != 0;
+  }
+};
+static_assert(sizeof(SVMRunGates) == sizeof(uint16_t), "the gates are tested as one word");
+extern SVMRunGates VMRunGates;
 
 // Ends the game after a fatal runtime error when there is an exit game to go
 // back to; the world registers it, unset nothing happens.

@@ -312,6 +312,7 @@ void RunFrame(CCodeUnit* unit, CObjectBase* self, CObjectBase* other, SValue* re
 // endless recursion, any other the runtime error of a stack overflow (which
 // ends the calling run when errors are ignored).
 void RefuseNestedRun(const CCodeUnit* unit, const char* why) {
+  if (VMRunGates.gameCodeEnded) return;  // no run starts, and nothing is reported (vm_error.h)
   if (VMStartsEvaluation) {
     VMStartsEvaluation = false;
     VMErrorRaised = true;
@@ -341,22 +342,29 @@ void RefuseNestedRun(const CCodeUnit* unit, const char* why) {
 
 void VM_ExecuteCode(CCodeUnit* unit, CObjectBase* self, CObjectBase* other, SValue* result, CObjectBase* locals,
                     int32_t argc, SValue* args, int32_t ignored, CObjectBase* argumentsObject) {
-  // A game a fatal error ended runs no more of its code (vm_error.h).
-  if (!unit || !unit->code || VMGameCodeEnded) return;
+  if (!unit || !unit->code) return;
+  // A game a fatal error ended runs no more of its code (vm_error.h): the
+  // frame's way into a run loop (RunFrame) refuses it, so that a run pays
+  // for the end nothing beyond a test it makes anyway; what would prepare,
+  // report or trace on the way there does nothing.
   VMBuffer* buffer = unit->code;
   // Prepared once; a prepared buffer's start is an instruction start.
-  if (__builtin_expect(!buffer->IsPrepared(), 0) && !buffer->Prepare()) {
-    VM_Error("%s", buffer->PrepareError().c_str());
-    return;
+  if (__builtin_expect(!buffer->IsPrepared(), 0)) {
+    if (VMRunGates.gameCodeEnded) return;
+    if (!buffer->Prepare()) {
+      VM_Error("%s", buffer->PrepareError().c_str());
+      return;
+    }
   }
   if (unit->entryOffset != 0 &&
       (unit->entryOffset < 0 || unit->entryOffset > buffer->size || !buffer->IsInstructionStart(unit->entryOffset))) {
+    if (VMRunGates.gameCodeEnded) return;
     const SReportName name = Error_ReportName(unit->name ? unit->name : "<unnamed>", kMessageNameLimit);
     VM_Error("Invalid code in %.*s%s: entry offset %d is not an instruction start", name.length, name.text,
              name.marker, unit->entryOffset);
     return;
   }
-  if (Run_TraceScripts) DebugConsole->Output("script = %s\n", unit->name);
+  if (Run_TraceScripts && !VMRunGates.gameCodeEnded) DebugConsole->Output("script = %s\n", unit->name);
   if (!VMCurrentFrame) return RunFrame(unit, self, other, result, locals, argc, args, argumentsObject);
   // A run that a built-in starts while code runs (action_execute_script,
   // event_user, a script run by a function value) is a level of that code:
@@ -511,7 +519,10 @@ void RunFrame(CCodeUnit* unit, CObjectBase* self, CObjectBase* other, SValue* re
 #if VANTOR_TEST_SETTINGS
     CMemoryScriptSpan onScriptPath;  // where the refusals of VANTOR_TEST_FAIL_ALLOC are made
 #endif
-    if (VM_Debugger.isConnected() || VMBudget.on) {
+    // One test of what keeps a run off the plain loop (vm_error.h): a game
+    // whose code ended starts nothing here, the frame is given back unrun.
+    if (VM_Debugger.isConnected() || VMRunGates.Any()) {
+      if (VMRunGates.gameCodeEnded) return;
       if (VMStartsEvaluation) VMEvaluationFrame = &frame;
       VMStartsEvaluation = false;
       VM_RunDebug(&frame, result, false);

@@ -134,12 +134,12 @@ bool Debug_EvaluateWatch(const SDebugWatch& watch, SValue& result) {
   // load, and runs within its bound of instructions.
   bool failed = !unit.code->Prepare();
   if (!failed) {
-    const SVMInstructionBudget outer = VMBudget;
-    VMBudget = SVMInstructionBudget{true, kEvaluationInstructions};
-    VMStartsEvaluation = true;
-    VM_ExecuteCode(&unit, self, other, &result, current ? current->locals : nullptr, 0, nullptr, 0, nullptr);
-    VMStartsEvaluation = false;
-    VMBudget = outer;
+    {
+      const CVMInstructionBudget budget(kEvaluationInstructions);
+      VMStartsEvaluation = true;
+      VM_ExecuteCode(&unit, self, other, &result, current ? current->locals : nullptr, 0, nullptr, 0, nullptr);
+      VMStartsEvaluation = false;
+    }
     VMCurrentFrame = current;
     failed = VMErrorRaised;
   }

@@ -79,12 +79,16 @@ void DbgServer_Destroy() {
   DebuggerDestroyIPSocket();
 }
 
+namespace {
+
 // The ping socket while its entry still holds it (the end of a run closes
 // every entry).
 ztSocket* PingSocket() {
   SSocketSlot* slot = Network_Slot(g_pingId);
   return slot != nullptr && g_ping != nullptr && slot->socket == g_ping ? g_ping : nullptr;
 }
+
+}  // namespace
 
 void DebuggerCreateIPSocket() {
   if (Debug_Settings.pingHost.empty() || PingSocket()) return;

@@ -104,7 +104,7 @@ void F_JS_FinishCatch(SValue& result, CGameInstance* self, CGameInstance* other,
 void F_JS_FinishFinally(SValue& result, CGameInstance* self, CGameInstance* other, int argc, SValue* args);
 void JS_Throw(const SValue& value);
 void JS_Unwind();
-// Ends every running frame of a game a fatal error ended (VMGameCodeEnded).
+// Ends every running frame of a game a fatal error ended (VMRunGates.gameCodeEnded).
 void JS_EndGameCode();
 // While it lives, calls from native code have room of their own beyond the
 // bounds of script levels, of such calls and of the native stack: JS_REPORT_LEVELS

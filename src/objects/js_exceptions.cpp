@@ -378,7 +378,7 @@ void JS_Unwind() {
     const bool intoCatch = t && t->catchOffset != -1;
     const int32_t end =
         handler == -1 || intoCatch ? -1 : VM_FinallyBlockEnd(*frame->buffer, handler);
-    if (handler != -1 && (VMGameCodeEnded || !HandlerRuns(frame, t, handler, height, end))) handler = -1;
+    if (handler != -1 && (VMRunGates.gameCodeEnded || !HandlerRuns(frame, t, handler, height, end))) handler = -1;
     if (handler != -1) {
       s.targetFrame = frame;
       s.handlerOffset = handler;
@@ -437,12 +437,12 @@ void JS_Unwind() {
   EndFrames(passed);
 }
 
-// A game that a fatal error ended (VMGameCodeEnded): each running frame
-// that is not ended yet gives back its levels, as one an exception nothing
-// catches passes, and ends (but those an unwind in progress is leaving,
-// which it ends itself; and not past a debugger's evaluation). Then the
-// exception state stays as while a delivery is on its way to a handler in
-// no frame: native code that called game code stops, no call starts,
+// A game that a fatal error ended (VMRunGates.gameCodeEnded): each running
+// frame that is not ended yet gives back its levels, as one an exception
+// nothing catches passes, and ends (but those an unwind in progress is
+// leaving, which it ends itself; and not past a debugger's evaluation). Then
+// the exception state stays as while a delivery is on its way to a handler
+// in no frame: native code that called game code stops, no call starts,
 // nothing is thrown, until the run ends (VM_Finalise).
 void JS_EndGameCode() {
   std::vector<SVMFrame*> ended;

@@ -69,8 +69,6 @@ CPhysicsObject* Body(CGameInstance* self) {
   return object;
 }
 
-}  // namespace
-
 // ---- the world ----
 
 VANTOR_BUILTIN_ARGS(F_PHYSICS_World_Create, 1) {
@@ -167,7 +165,6 @@ VANTOR_BUILTIN_ARGS(F_PHYSICS_Fixture_Set_Kinematic, 1) {
   if (CPhysicsFixture* f = Fixture(args)) f->m_kinematic = true;
 }
 
-namespace {
 void Bind(SValue& result, CGameInstance* self, SValue* args, float ox, float oy) {
   SValue_SetReal(result, -1);
   CPhysicsFixture* f = PhysicsFixture_Find(Arg_GetInt32(args, 1));
@@ -187,7 +184,6 @@ void Bind(SValue& result, CGameInstance* self, SValue* args, float ox, float oy)
     SValue_SetReal(result, world->BindFixture(f, i, ox, oy));
   }
 }
-}  // namespace
 
 VANTOR_BUILTIN_ARGS(F_PHYSICS_Fixture_Bind, 2) { Bind(result, self, args, 0, 0); }
 
@@ -197,7 +193,6 @@ VANTOR_BUILTIN_ARGS(F_PHYSICS_Fixture_Bind_Ext, 4) {
 
 // ---- bodies ----
 
-namespace {
 enum EApply { APPLY_FORCE, APPLY_IMPULSE, APPLY_LOCAL_FORCE, APPLY_LOCAL_IMPULSE };
 void Apply(CGameInstance* self, SValue* args, EApply kind) {
   CPhysicsObject* o = Body(self);
@@ -216,7 +211,6 @@ void Apply(CGameInstance* self, SValue* args, EApply kind) {
   if (kind == APPLY_FORCE || kind == APPLY_LOCAL_FORCE) o->ApplyForce(vector, point);
   else body->ApplyLinearImpulse(vector, point, true);
 }
-}  // namespace
 
 VANTOR_BUILTIN_ARGS(F_PHYSICS_Apply_Force, 4) { Apply(self, args, APPLY_FORCE); }
 VANTOR_BUILTIN_ARGS(F_PHYSICS_Apply_Impulse, 4) { Apply(self, args, APPLY_IMPULSE); }
@@ -265,7 +259,6 @@ VANTOR_BUILTIN_ARGS(F_PHYSICS_Mass_Properties, 4) {
   o->m_pBody->SetMassData(&data);
 }
 
-namespace {
 template <typename Read>
 void GetFixtureValue(SValue& result, CGameInstance* self, SValue* args, Read read) {
   SValue_SetReal(result, -1);
@@ -282,7 +275,6 @@ void SetFixtureValue(SValue& result, CGameInstance* self, SValue* args, Write wr
   if (!o || !Fit({}, {value}) || !Unlocked(Physics_CurrentWorld())) return;
   if (b2Fixture* f = o->FindFixture(Arg_GetInt32(args, 0))) write(f, value);
 }
-}  // namespace
 
 VANTOR_BUILTIN_ARGS(F_PHYSICS_Get_Friction, 1) {
   GetFixtureValue(result, self, args, [](b2Fixture* f) { return double(f->GetFriction()); });
@@ -350,6 +342,8 @@ VANTOR_BUILTIN_ARGS(F_PHYSICS_Test_Overlap, 4) {
     }
   }
 }
+
+}  // namespace
 
 void InitPhysicsFunctions() {
   static const SBuiltinRow kRows[] = {

@@ -26,6 +26,7 @@
 #include "platform/device_model.h"
 #include "platform/io_input.h"
 #include "platform/io_state.h"
+#include "platform/os_variables.h"
 #include "platform/platform_frame.h"
 #include "platform/platform_services.h"
 #include "platform/view_controller.h"

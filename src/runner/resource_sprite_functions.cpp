@@ -348,6 +348,8 @@ VANTOR_BUILTIN_ARGS(F_Sprite_Replace, 9) {
 // The capture of a rectangle of the window or of a surface, or null.
 using TCapture = std::unique_ptr<TBitmap>;
 
+namespace {
+
 // Whether an image of width x height made of a capture of a surface fits
 // the image room now (said when not): asked before the capture, which
 // holds as much again and may be as large as a texture whatever the
@@ -357,6 +359,8 @@ bool CaptureFits(int32_t width, int32_t height, const char* kind) {
   DebugConsole->Output("Out of memory for a %s of %d x %d\n", kind, width, height);
   return false;
 }
+
+}  // namespace
 
 // A new sprite of a capture; -1 (its slot left empty) when its room runs out.
 template <typename Make>

@@ -714,6 +714,8 @@ void Room_UpdateViews(CGameRoom* room) {
   Window_SetPortScale(Room_PortScaleX, Room_PortScaleY);
 }
 
+namespace {
+
 // A room with nothing that can draw (no instance that draws, no other layer
 // element, no views): a device opened on demand stays closed while it is
 // drawn, the application surface and the window keeping the colours they are
@@ -792,6 +794,8 @@ bool CompositeWithoutDevice(int32_t surface, int32_t l, int32_t t, int32_t r, in
   if (l != 0 || t != 0 || r != w || b != h || ShaderProgram_Requested() != -1 || !WorldIsIdentity()) return false;
   return GR_DeferClear(GR_DeferredSurfaceColour(surface), 0, 1, 1.0f);
 }
+
+}  // namespace
 
 void DrawRoom() {
   CGameRoom* room = Run_Room;

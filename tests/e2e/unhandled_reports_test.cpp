@@ -71,6 +71,19 @@ std::string InstanceGame(const Code& scripts, const Code& code) {
          Store("global.o", Accessor(0)) + code + "  end\nend\nroom r\n  instance drv 0 0\nend\n";
 }
 
+// A game whose first instance says "called" in its create event and
+// fails, and whose code that would run after that says "went on": a later
+// persistent instance's create event (a pending room change leaves such
+// events to run), and the first instance's room end, game end and clean-up
+// events as the game ends. flags are the game's (0x8000: the object runtime).
+std::string EndedGame(const Code& failing, const char* flags) {
+  const Code wentOn = Print({Str("went on")});
+  return std::string("window 640 480 ") + flags + "\nobject drv visible 0\n" +
+         EventOf("create", Print({Str("called")}) + failing) + EventOf("other 5", wentOn) +
+         EventOf("other 3", wentOn) + EventOf("cleanup", wentOn) + "end\nobject per visible 0 persistent 1\n" +
+         EventOf("create", wentOn) + "end\nroom r\n  instance drv 0 0\n  instance per 0 0\nend\n";
+}
+
 // Script 0 leaves a text under a call of script 1, then calls itself the
 // kind's way: a recursion without end, each level a callback.
 std::string RunawayGame(const SFrameKind& kind) {
@@ -348,6 +361,12 @@ TEST(UnhandledReports, AnErrorEndsTheStartedGamesCodeAtOnce) {
   plainGame.replace(plainGame.find("0x8000"), 6, "0");
   endedNames.push_back("loop, no object runtime");
   endedGames.push_back(plainGame);
+  // Runs that would start after the end: events of other instances and
+  // those the game's end runs.
+  endedNames.push_back("events after the end");
+  endedGames.push_back(EndedGame(tooLong, "0x8000"));
+  endedNames.push_back("events after the end, no object runtime");
+  endedGames.push_back(EndedGame(tooLong, "0"));
   ExpectStartedRows(
       endedNames, endedGames,
       [&](size_t, const std::string& out, const std::string& err) {

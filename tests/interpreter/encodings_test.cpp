@@ -6,6 +6,7 @@
 // prepared with and without the fast forms. Results, error texts and the
 // stack left for the code after an error must agree; where no error is
 // expected, every encoding must give the same result.
+#include <cstdio>
 #include <cstring>
 #include <string>
 #include <utility>
@@ -600,12 +601,23 @@ class EncodingsTest : public VMEvalTest {
   }
 
   // The result and the first error of a run (errors end nothing: the
-  // game has an exit game).
-  std::string Outcome(const std::string& program, bool fast) {
+  // game has an exit game). With effects, the run starts with the instance
+  // at x 0 at rest, and effects says where the run left its x and speed.
+  std::string Outcome(const std::string& program, bool fast, std::string* effects = nullptr) {
     VM_UseFastForms = fast;
     Run_HasExitGame = true;
     Error_ResetState();
+    if (effects) {
+      self_->SetPosition(0, self_->m_y);
+      self_->SetHSpeed(0);
+      self_->SetVSpeed(0);
+    }
     SValue r = Run(program);
+    if (effects) {
+      char text[64];
+      std::snprintf(text, sizeof text, "x %g, speed %g", double(self_->m_x), double(self_->m_speed));
+      *effects = text;
+    }
     std::string text = Render(r, 'v');
     if (ErrorLast && ErrorLast->m_pString) text += " | " + std::string(ErrorLast->m_pString);
     Error_ResetState();
@@ -667,8 +679,11 @@ TEST_F(EncodingsTest, EveryEncodingBehavesAsItsGeneralForms) {
     std::string first;
     for (const SEncoding& e : kEncodings) {
       std::string program = Asm_RewriteShapes(c.shape(e), e.shapes);
-      std::string general = Outcome(program, false);
-      std::string fast = Outcome(program, true);
+      // What the built-ins did to the instance, read after each run.
+      const bool moves = c.shape == BuiltinAccumulate || c.shape == InstanceBuiltins;
+      std::string generalEffects, fastEffects;
+      std::string general = Outcome(program, false, moves ? &generalEffects : nullptr);
+      std::string fast = Outcome(program, true, moves ? &fastEffects : nullptr);
       EXPECT_EQ(fast, general) << c.name << " in the " << e.name << " encoding:\n" << program;
       if (c.expect == Expect::Either) continue;
       if (c.shape == SelfAndGlobalArrays) {  // 9 + 6 + 33 + 12 + 12
@@ -714,17 +729,17 @@ TEST_F(EncodingsTest, EveryEncodingBehavesAsItsGeneralForms) {
         EXPECT_EQ(fast, "real:51") << fast;
       }
       // The error ends the game's code where it is met (no value is
-      // returned): what the built-ins did before it stays on the instance
-      // the fast run ran on.
+      // returned): what the built-ins did before it stays on the instance,
+      // in each run.
       if (c.shape == BuiltinAccumulate) {  // x 25, speed 3, then the string added to y refused
         EXPECT_EQ(fast.substr(0, 14), "real:-12345 | ") << fast;
-        EXPECT_EQ(self_->m_x, 25.0f);
-        EXPECT_EQ(self_->m_speed, 3.0f);
+        EXPECT_EQ(generalEffects, "x 25, speed 3") << "general forms, " << e.name;
+        EXPECT_EQ(fastEffects, "x 25, speed 3") << "fast forms, " << e.name;
       }
       if (c.shape == InstanceBuiltins) {  // speed 5, x 12, and the store into id refused
         EXPECT_EQ(fast.substr(0, 14), "real:-12345 | ") << fast;
-        EXPECT_EQ(self_->m_x, 12.0f);
-        EXPECT_EQ(self_->m_speed, 5.0f);
+        EXPECT_EQ(generalEffects, "x 12, speed 5") << "general forms, " << e.name;
+        EXPECT_EQ(fastEffects, "x 12, speed 5") << "fast forms, " << e.name;
         EXPECT_NE(fast.find("Variable set failed id - read only variable?"), std::string::npos) << fast;
       }
       if (c.expect == Expect::Error) {

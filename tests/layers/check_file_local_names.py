@@ -19,7 +19,15 @@ its kind, and nothing a file sets up for itself may outlive it:
   function, variable, type or enumerator, in any namespace): a header's
   function of that name called in a later file of the batch would find the
   file's own as well, and an overload of other parameter types would take
-  its calls;
+  its calls. That holds for the headers outside the source tree the batches
+  include too (the C library's `lround`, at global scope, read after the
+  preprocessor, as the libraries declare through macros): a file-local
+  `lround(int)` would take a later file's `lround(3)`;
+- a source file declares no function of external linkage that a header
+  declares: its own declaration could be of other parameters, an overload
+  no header knows (the file includes the header instead). An external
+  function defined with no declaration before it, the other way to such an
+  overload, fails the users' build (GCC's -Wmissing-declarations);
 - a macro a file defines is #undef'd before the file ends;
 - a pragma that pushes or sets a state for the rest of the translation unit
   (`pack`, `GCC diagnostic push`, `push_options`, `visibility push`) is
@@ -31,8 +39,10 @@ its kind, and nothing a file sets up for itself may outlive it:
 Each file is read after the preprocessor, with the flags its build compiles it
 with (compile_commands.json of the build named), so that the names macros
 define count too; only the file's own lines are kept, and Universal Ctags
-lists their definitions. Files a build compiles alone (outside every batch)
-are checked for the first rule against nothing, as no other file reaches them.
+lists their definitions; the text of the headers outside the source tree is
+kept once, from the first batch that reaches each, and listed by one Ctags
+run. Files a build compiles alone (outside every batch) are checked for the
+first rule against nothing, as no other file reaches them.
 
 Usage: check_file_local_names.py --build BUILD_DIR [--source SOURCE_DIR] [--jobs N]
 Exits 1 and lists each meeting when the rule is broken, 0 otherwise.
@@ -48,6 +58,7 @@ import shlex
 import subprocess
 import sys
 import tempfile
+import threading
 
 # The targets whose files are compiled in batches, each batching only its own.
 BATCHED_TARGETS = ("vantor_engine", "vantor_physics_objects", "box2d", "box2d_unchanged")
@@ -58,6 +69,8 @@ LINE_MARK = re.compile(r'^# (\d+) "((?:[^"\\]|\\.)*)"')
 # (At the start of a line, outside raw strings, whose lines the preprocessor keeps.)
 DEFINE = re.compile(r"^#define (\w+)")
 UNDEF = re.compile(r"^#undef (\w+)")
+# A static assertion, which Ctags may take for a declaration of the type it converts to.
+STATIC_ASSERT = re.compile(r"^/\^\s*static_assert\b")
 RAW_STRING = re.compile(r'R"([^ ()\\\t\n]{0,16})\((.*?)\)\1"', re.S)
 # The pragmas that push a state or set one for the rest of the translation
 # unit, and those that pop or reset it: (kind, opens?) by the pragma's words.
@@ -170,9 +183,37 @@ class PragmaStates:
         return problems
 
 
-def own_lines(compiled, words, directory, members):
+class OutsideHeaders:
+    """The text after the preprocessor of each header outside the source tree
+    (the system's and the libraries'), kept once: the first batch to reach a
+    header keeps its lines."""
+
+    def __init__(self, source):
+        self.inside = os.path.join(source, "")
+        self.lock = threading.Lock()
+        self.claimed = set()
+        self.texts = {}
+
+    def outside(self, real):
+        return not real.startswith(self.inside)
+
+    def claim(self, real):
+        with self.lock:
+            if real in self.claimed:
+                return False
+            self.claimed.add(real)
+            return True
+
+    def keep(self, texts):
+        with self.lock:
+            self.texts.update(texts)
+
+
+def own_lines(compiled, words, directory, members, outside):
     """Each engine file's own lines after the preprocessor, at their line numbers,
-    and the pragmas a file (or a header it brought) left in force at its end.
+    and the pragmas a file (or a header it brought) left in force at its end;
+    the lines of the headers outside the source tree that no batch kept yet
+    go to outside.
 
     A batch is preprocessed once, as its build compiles it: what a file's
     lines become there is what the check reads."""
@@ -182,25 +223,37 @@ def own_lines(compiled, words, directory, members):
     texts = {member: [] for member in members}
     batch = os.path.realpath(compiled) not in texts
     pragmas, left_open = PragmaStates(), []
-    lines, number, path = None, 0, compiled
+    reals, kept, seen = {}, {}, set()
+    lines, number, path, other = None, 0, compiled, None
     for line in result.stdout.splitlines():
         mark = LINE_MARK.match(line)
         if mark:
             number = int(mark.group(1))
             path = mark.group(2)
-            if batch and " 2" in line[mark.end():] and os.path.realpath(path) == os.path.realpath(compiled):
+            real = reals.get(path)
+            if real is None:
+                real = reals[path] = "<" if path.startswith("<") else os.path.realpath(path)
+            if batch and " 2" in line[mark.end():] and real == os.path.realpath(compiled):
                 # Back in the batch's own file: the file included last has ended.
                 left_open += pragmas.left_open()
-            lines = None if path.startswith("<") else texts.get(os.path.realpath(path))
+            lines = None if real == "<" else texts.get(real)
+            if lines is None and real != "<" and real not in seen:
+                seen.add(real)
+                if outside.outside(real) and outside.claim(real):
+                    kept[real] = []
+            other = kept.get(real)
             continue
         if line.startswith("#"):
             pragmas.read(line, f"{path}:{number}")
+        elif other is not None:
+            other.append(line)
         if lines is not None and number > 0:
             while len(lines) < number:
                 lines.append("")
             lines[number - 1] = line if not lines[number - 1] else lines[number - 1] + " " + line
         number += 1
     left_open += pragmas.left_open()
+    outside.keep({real: "\n".join(text) + "\n" for real, text in kept.items()})
     return {member: "\n".join(lines) + "\n" for member, lines in texts.items()}, left_open
 
 
@@ -242,7 +295,8 @@ def scope_of_enum(tags):
 
 def header_names(source):
     """The names the engine's headers declare: every one (such a name is shared
-    on purpose), and those at namespace scope, with a header declaring each."""
+    on purpose), those at namespace scope, with a header declaring each, and
+    those of them a header declares as functions."""
     headers = [os.path.join(d, f) for top in ("src", "third_party") for d, _, fs in os.walk(os.path.join(source, top))
                for f in fs if f.endswith(".h")]
     args = ["ctags", "--output-format=json", "--fields=+nKSZ", "--kinds-C++=+px", "--language-force=C++", "-f", "-"]
@@ -251,7 +305,7 @@ def header_names(source):
         raise RuntimeError(f"ctags failed on the headers:\n{result.stderr}")
     tags = [json.loads(line) for line in result.stdout.splitlines() if '"_type": "tag"' in line]
     unscoped = scope_of_enum(tags)
-    shared, declared = set(), {}
+    shared, declared, functions = set(), {}, set()
     for tag in tags:
         shared.add(tag["name"])
         kind = tag["kind"]
@@ -262,14 +316,36 @@ def header_names(source):
         if outer and not tag["name"].startswith("__anon"):
             where = f"{os.path.relpath(tag['path'], source)}:{tag.get('line', 0)}"
             declared.setdefault(tag["name"], where)
-    return shared, declared
+            if kind in ("function", "prototype"):
+                functions.add(tag["name"])
+    return shared, declared, functions
 
 
-def check_compile(compiled, words, directory, members, batched, shared, declared):
+def outside_names(texts):
+    """The names the headers outside the source tree declare at global scope
+    (those a call without a namespace finds), with a header declaring each."""
+    declared = {}
+    for path, tags in sorted(ctags(texts).items()):
+        unscoped = scope_of_enum(tags)
+        for tag in tags:
+            name, kind = tag["name"], tag["kind"]
+            if name.startswith("_"):
+                continue
+            if kind == "enumerator":
+                outer = tag.get("scope", "") in unscoped and "::" not in tag.get("scope", "")
+            else:
+                outer = kind in OWN_KINDS | {"externvar", "name"} and not tag.get("scope")
+            if outer:
+                declared.setdefault(name, path)
+    return declared
+
+
+def check_compile(compiled, words, directory, members, batched, shared, declared, functions, outside):
     """Each engine file of one compile: (file, own names with their lines, problems of the file alone)."""
-    texts, left_open = own_lines(compiled, words, directory, members)
+    texts, left_open = own_lines(compiled, words, directory, members, outside)
     tags = ctags(texts)
-    checked = [(path, *check_file(path, texts[path], tags[path], batched, shared, declared)) for path in members]
+    checked = [(path, *check_file(path, texts[path], tags[path], batched, shared, declared, functions))
+               for path in members]
     if batched and checked:
         checked[0][2].extend(left_open)
     return checked
@@ -285,7 +361,7 @@ def own_declaration(tag):
     return re.search(r"\bstatic\b", before) is not None
 
 
-def check_file(path, text, tags, batched, shared, declared):
+def check_file(path, text, tags, batched, shared, declared, functions):
     """(own names with their lines, problems of the file alone), from its text and its tags."""
     problems = []
     if batched:
@@ -302,7 +378,7 @@ def check_file(path, text, tags, batched, shared, declared):
     names = collections.defaultdict(list)
     for tag in tags:
         kind, name, line = tag["kind"], tag["name"], tag.get("line", 0)
-        if name.startswith("__anon") or name == "main":
+        if name.startswith("__anon") or name == "main" or STATIC_ASSERT.match(tag.get("pattern", "")):
             continue
         if kind in ("using", "name"):
             if namespace_scope(tag) and batched:
@@ -320,9 +396,14 @@ def check_file(path, text, tags, batched, shared, declared):
         internal = tag.get("file") or any(ANONYMOUS.match(part) for part in scope.split("::"))
         if not internal and name in shared:
             continue
-        if batched and name in declared and (kind != "prototype" or own_declaration(tag)):
-            problems.append(f"{path}:{line}: {name} is the file's own, and {declared[name]} declares {name} at "
-                            "namespace scope: in a batch a later file's calls of the header's could find the file's")
+        if batched and name in declared:
+            if kind != "prototype" or own_declaration(tag):
+                problems.append(f"{path}:{line}: {name} is the file's own, and {declared[name]} declares {name} at "
+                                "namespace scope: in a batch a later file's calls of the header's could find the file's")
+            elif name in functions:
+                problems.append(f"{path}:{line}: the file declares {name} itself, and {declared[name]} declares it: "
+                                "a declaration of its own could be of other parameters, an overload no header knows "
+                                "that in a batch takes a later file's calls (include the header)")
         names[name].append(line)
     return names, problems
 
@@ -338,11 +419,14 @@ def main():
     if not units:
         print(f"{options.build}: no engine file in compile_commands.json", file=sys.stderr)
         return 1
-    shared, declared = header_names(source)
+    shared, declared, functions = header_names(source)
+    outside = OutsideHeaders(source)
     problems = []
+    batched_owners = collections.defaultdict(list)
     with concurrent.futures.ThreadPoolExecutor(max_workers=max(1, options.jobs)) as pool:
         for target, files in sorted(units.items()):
-            jobs = {pool.submit(check_compile, compiled, words, options.build, members, batched, shared, declared): batched
+            jobs = {pool.submit(check_compile, compiled, words, options.build, members, batched, shared, declared,
+                                functions, outside): batched
                     for compiled, words, members, batched in files}
             owners = collections.defaultdict(list)
             count = 0
@@ -354,10 +438,19 @@ def main():
                         for name, lines in names.items():
                             owners[name].append((os.path.relpath(path, source), min(lines)))
             for name, places in sorted(owners.items()):
+                batched_owners[name].extend(places)
                 if len(places) > 1:
                     where = ", ".join(f"{p}:{line}" for p, line in sorted(places))
                     problems.append(f"{target}: {name} is defined by {len(places)} files of its own: {where}")
             print(f"{target}: {count} files, {len(owners)} names of their own")
+    # The headers outside the source tree, once all batches are read.
+    library = outside_names(outside.texts)
+    print(f"headers outside the source tree: {len(outside.texts)}, {len(library)} names at global scope")
+    for name, places in sorted(batched_owners.items()):
+        if name in library:
+            for p, line in sorted(places):
+                problems.append(f"{p}:{line}: {name} is the file's own, and {library[name]} declares {name} at "
+                                "global scope: in a batch a later file's calls of the library's could find the file's")
     for problem in sorted(problems):
         print(problem)
     if problems:
