@@ -490,7 +490,9 @@ std::string LoadSave_GetSaveAppendPath(const char* name, std::string* readFrom) 
   if (readFrom != nullptr) readFrom->clear();
   const std::string own = SaveAreaPath(name, false);
   if (own.empty() || !NothingAt(own)) {
-    if (readFrom != nullptr) *readFrom = own;
+    // A fifo, a device or a socket there is never read: the append starts
+    // empty, and its close's write fails and leaves it.
+    if (readFrom != nullptr && CanOpen(own)) *readFrom = own;
     return own;
   }
   const std::string earlier = EarlierFile(name, own);
