@@ -97,16 +97,20 @@ TEST_F(BufferBuiltins, CreateChecksItsArgumentsAndTheTableReusesSlots) {
   EXPECT_EQ(NewBuffer(8), 2);
   CallReal(F_BUFFER_Delete, {Real(0)});
   EXPECT_EQ(NewBuffer(8), 0);
-  EXPECT_EQ(Buffer_TableCapacity(), 32);
-  for (int i = 3; i < 33; ++i) EXPECT_EQ(NewBuffer(1), i);
-  EXPECT_EQ(Buffer_TableCapacity(), 64);
+  // 32 slots in a fresh process; the table never shrinks, so an earlier test
+  // (or an earlier round of this one) may have doubled it already.
+  const int32_t capacity = Buffer_TableCapacity();
+  EXPECT_GE(capacity, 32);
+  EXPECT_EQ(capacity & (capacity - 1), 0);  // 32 doubled
+  for (int i = 3; i <= capacity; ++i) EXPECT_EQ(NewBuffer(1), i);
+  EXPECT_EQ(Buffer_TableCapacity(), 2 * capacity);
 
   VMErrorRaised = false;
   EXPECT_EQ(NewBuffer(8, BUFFER_NETWORK), -1);
   EXPECT_TRUE(VMErrorRaised);  // "Unknown buffer type, ..."
-  EXPECT_EQ(Buffer_Get(33), nullptr);
+  EXPECT_EQ(Buffer_Get(capacity + 1), nullptr);
   EXPECT_EQ(CallReal(F_BUFFER_Get_Type, {Real(NewBuffer(4, BUFFER_FAST))}), BUFFER_FAST);
-  EXPECT_NE(dynamic_cast<CBufferFast*>(Buffer_Get(33)), nullptr);
+  EXPECT_NE(dynamic_cast<CBufferFast*>(Buffer_Get(capacity + 1)), nullptr);
 }
 
 TEST_F(BufferBuiltins, BufferOfNoBytesIsRefusedForWrapAndResize) {

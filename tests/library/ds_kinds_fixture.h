@@ -114,6 +114,9 @@ struct DsTest : ::testing::Test {
     DS_SetPrecision(1e-8);
     Error_ResetState();
     Run_PendingRoom = -1;
+    // A type error with the exit game set ended the game's code; the run ends
+    // here, so the next test's game runs its code again.
+    VM_Finalise(0);
   }
   // How many times the reporter printed the text.
   int Reports(const std::string& text) const {

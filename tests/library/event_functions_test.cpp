@@ -32,7 +32,7 @@ TEST_F(EventBuiltinsTest, InheritedSkipsAParentWithoutTheEvent) {
                    "object low parent mid\n" + NoteThen("create", 2, "event_inherited") + "end\n"));
   CGameInstance* i = Make("low");
   PerformEvent(i, i, i->m_objectIndex, EVENT_CREATE, 0);
-  EXPECT_EQ(Notes(), (std::vector<int32_t>{2, 1}));
+  ASSERT_EQ(Notes(), (std::vector<int32_t>{2, 1}));
   EXPECT_EQ(WorldNotes[1].object, Object_Find("grand"));  // the context names the ancestor that owns it
   EXPECT_EQ(WorldNotes[1].depth, 2);
 }

@@ -15,6 +15,7 @@
 #include "foundation/run_globals.h"
 #include "interpreter/builtin_variables.h"
 #include "interpreter/vm_error.h"
+#include "library/library_services.h"
 #include "runner/game_data.h"
 #include "runner/game_file_support.h"
 #include "runner/game_header.h"
@@ -72,6 +73,10 @@ class WorldTest : public ::testing::Test {
     Code_Function_Register("test_again", F_TestAgain, 0, 0);
   }
   void TearDown() override {
+    // Loading a game posts async events (pads found) with maps; as at the
+    // end of a run, the containers go and the unprocessed events with them.
+    DS_FreeAll();
+    File_CloseAll();
     Room_Shutdown();
     Instance_DeleteAll();
     PendingObjectChangeList.clear();
