@@ -7,7 +7,6 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <deque>
@@ -67,26 +66,14 @@ struct SAreaFolder {
 };
 using TAreaFolder = std::shared_ptr<const SAreaFolder>;
 
-// The configured path is looked at again (a stat) at most this often: the
-// area's folder at a use is the folder at the path within this time before it.
-constexpr std::chrono::nanoseconds kLookAgain = std::chrono::milliseconds(1);
-
-// The folder at the configured path now: the one kept while the path still
-// names it (its device and inode), else the folder there opened and kept in
-// its place. A folder renamed away stops being the area at the next look;
-// null with errno set when nothing is there. Kept for whoever still walks in the old
-// one. lookAgain: looked at now, whenever it was last; *looked is set when
-// it was.
-TAreaFolder AreaFolder(std::string_view root, bool lookAgain = false, bool* looked = nullptr) {
+// The folder at the configured path now (a stat of the path at each use):
+// the one kept while the path still names it (its device and inode), else
+// the folder there opened and kept in its place. A folder renamed away stops
+// being the area at the next use; null with errno set when nothing is there.
+// Kept for whoever still walks in the old one.
+TAreaFolder AreaFolder(std::string_view root) {
   static std::mutex guard;
   static TAreaFolder kept;
-  static std::chrono::steady_clock::time_point lookedAt;
-  const auto now = std::chrono::steady_clock::now();
-  {
-    const std::lock_guard<std::mutex> lock(guard);
-    if (!lookAgain && kept != nullptr && kept->path == root && now - lookedAt < kLookAgain) return kept;
-  }
-  if (looked != nullptr) *looked = true;
   const std::string path(root);
   struct stat there;
   if (path.empty() || stat(path.c_str(), &there) != 0) return nullptr;
@@ -106,7 +93,6 @@ TAreaFolder AreaFolder(std::string_view root, bool lookAgain = false, bool* look
     opened->inode = info.st_ino;
     kept = std::move(opened);
   }
-  lookedAt = now;
   return kept;
 }
 
@@ -361,9 +347,8 @@ class CWalker {
 struct SPlace {
   TAreaFolder area;
   const char* below = "";
-  bool looked = false;  // the configured path was looked at for this use
-  bool Find(const char* path, bool lookAgain = false) {
-    area = AreaFolder(SaveRoot(), lookAgain, &looked);
+  bool Find(const char* path) {
+    area = AreaFolder(SaveRoot());
     if (area == nullptr) return false;
     below = std::string_view(path).size() > area->path.size() ? path + area->path.size() : "";
     return true;
@@ -436,21 +421,12 @@ bool MakeFoldersByName(const std::string& path) {
   return mkdir(path.c_str(), 0775) == 0 || (errno == EEXIST && stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode));
 }
 
-// A use of a save-area path (-1 with errno set when it fails). One that
-// finds nothing in a folder not looked at for it is made again when the
-// configured path, looked at now, holds another folder (the area's folder
-// removed and made again a moment ago).
+// A use of a save-area path, in the folder at the configured path now (-1
+// with errno set when it fails).
 template <typename TUse>
 int InArea(const char* path, TUse use) {
   SPlace place;
   if (!place.Find(path)) return -1;
-  const int answer = use(place);
-  if (answer != -1 || errno != ENOENT || place.looked) return answer;
-  const TAreaFolder used = place.area;
-  if (!place.Find(path, true) || place.area == used) {
-    errno = ENOENT;
-    return -1;
-  }
   return use(place);
 }
 
@@ -536,9 +512,8 @@ int Area_Rename(const char* from, const char* to) {
 bool Area_MakeFolders(const char* path) {
   if (path == nullptr || !Area_Holds(path)) return false;
   SPlace place;
-  // The area's folder is made again when it is missing (looked at now: one
-  // removed a moment ago is not the area).
-  if (!place.Find(path, true) && (errno != ENOENT || !MakeFoldersByName(std::string(SaveRoot())) || !place.Find(path, true)))
+  // The area's folder is made again when it is missing.
+  if (!place.Find(path) && (errno != ENOENT || !MakeFoldersByName(std::string(SaveRoot())) || !place.Find(path)))
     return false;
   if (place.below[0] == '\0') return true;
   struct stat info;

@@ -5,9 +5,9 @@
 // every use of a save-area path is resolved beneath a descriptor of the
 // area's folder, never following a link by name. The area is the folder at
 // the configured path at each use (the kept descriptor is checked against
-// the path's device and inode, at most once a millisecond and whenever a
-// write makes its folders, and the folder there opened when they differ). The kernel resolves the path in one call where it can (openat2
-// with RESOLVE_BENEATH); what it refuses goes part by part (openat, fstat,
+// the path's device and inode, a stat of the path at every use, and the
+// folder there opened when they differ). The kernel resolves the path in
+// one call where it can (openat2 with RESOLVE_BENEATH); what it refuses goes part by part (openat, fstat,
 // readlinkat, renameat, unlinkat, mkdirat), and so does everything where
 // the kernel refuses the call itself. A link is followed only while it
 // stays inside the area: relative, or read as the path it names (lexically,
