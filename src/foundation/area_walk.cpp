@@ -39,15 +39,7 @@ bool WalkRefused(int error) {
 }
 
 void AddParts(std::string_view text, std::deque<std::string>& parts) {
-  std::vector<std::string> found;
-  size_t start = 0;
-  while (start <= text.size()) {
-    size_t end = text.find('/', start);
-    if (end == std::string_view::npos) end = text.size();
-    std::string_view part = text.substr(start, end - start);
-    if (!part.empty() && part != ".") found.emplace_back(part);
-    start = end + 1;
-  }
+  const std::vector<std::string_view> found = Path_Parts(text);
   parts.insert(parts.begin(), found.begin(), found.end());
 }
 
@@ -314,18 +306,9 @@ class CWalker {
   // from the folder the walk stands in.
   bool StaysBelow(std::string_view target) const {
     size_t depth = m_names.size();
-    size_t start = 0;
-    while (start <= target.size()) {
-      size_t end = target.find('/', start);
-      if (end == std::string_view::npos) end = target.size();
-      const std::string_view part = target.substr(start, end - start);
-      if (part == "..") {
-        if (depth == 0) return false;
-        --depth;
-      } else if (!part.empty() && part != ".") {
-        ++depth;
-      }
-      start = end + 1;
+    for (const std::string_view part : Path_Parts(target)) {
+      if (part != "..") ++depth;
+      else if (depth-- == 0) return false;
     }
     return true;
   }

@@ -244,6 +244,19 @@ bool Path_Normalise(std::string_view path, std::string& out) {
   return true;
 }
 
+std::vector<std::string_view> Path_Parts(std::string_view path) {
+  std::vector<std::string_view> parts;
+  size_t start = 0;
+  while (start < path.size()) {
+    size_t end = path.find('/', start);
+    if (end == std::string_view::npos) end = path.size();
+    const std::string_view part = path.substr(start, end - start);
+    if (!part.empty() && part != ".") parts.push_back(part);
+    start = end + 1;
+  }
+  return parts;
+}
+
 bool Path_StaysInside(std::string_view path, std::string_view root) {
   if (root.empty() || root.back() != '/' || !IsUnder(path, root)) return false;
   if (Area_ResolvesInside(path, root)) return true;

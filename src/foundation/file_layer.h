@@ -59,6 +59,9 @@ bool Path_Normalise(std::string_view path, std::string& out);
 // and no symbolic link on the way down from root leads outside root or
 // nowhere (a dangling or looping link). Parts that do not exist yet pass.
 bool Path_StaysInside(std::string_view path, std::string_view root);
+// The parts of a path between its slashes, empty parts and "." left out
+// (".." kept); views into the path.
+std::vector<std::string_view> Path_Parts(std::string_view path);
 
 // The path with every link resolved; empty when it cannot be (a dangling or
 // looping link).

@@ -63,12 +63,7 @@ class CLister {
     if (pattern.size() <= root.size() || root.empty() || !pattern.starts_with(root)) return;
     m_filesOnly = filesOnly;
     std::vector<std::string> parts;
-    for (size_t start = root.size(); start < pattern.size();) {
-      size_t end = pattern.find('/', start);
-      if (end == std::string::npos) end = pattern.size();
-      if (end > start) parts.emplace_back(pattern, start, end - start);
-      start = end + 1;
-    }
+    for (const std::string_view part : Path_Parts(std::string_view(pattern).substr(root.size()))) parts.emplace_back(part);
     if (parts.empty()) return;
     std::vector<std::string> found;
     Descend(root.substr(0, root.size() - 1), parts, 0, found);
