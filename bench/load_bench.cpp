@@ -87,7 +87,7 @@ pid_t Spawn(const std::string& binary, const std::vector<std::string>& arguments
 
 // The child's part of RunOnce: runs the game, writes its times to descriptor 3.
 int RunChild(const std::string& path) {
-  Run_CommandLine = "-game \"" + path + "\"";
+  Run_CommandLine = CommandText_Game(path);
   Run_FrameLimiting = false;
   STimes t;
   Clock::time_point start = Clock::now();

@@ -2,9 +2,9 @@
 // argument list after the command's name, one argument per NUL-ended piece.
 // Host_ParseOptions reads it; when it names a game, Host_RunnerCommandLine
 // makes the runner's command line of it, and the runner's ParseCommandLine
-// must read back exactly "-game", the path and each runner option as given
-// (a quoted option is one token, a blank never splits one). The values the
-// runner's options set are put back afterwards.
+// must read back exactly "-game", the path (whatever it holds) and each
+// runner option as given (a quoted option is one token, a blank never splits
+// one). The values the runner's options set are put back afterwards.
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -49,15 +49,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   SHostOptions options;
   if (Host_ParseOptions(int(argv.size()), argv.data(), options) != EHostAction::kRun) return 0;
   const std::string gamePath = Host_AbsolutePath(options.game);
-  std::string commandLine, error;
+  SCommandText commandLine;
+  std::string error;
   if (!Host_RunnerCommandLine(gamePath, options.runnerOptions, commandLine, error)) return 0;
 
-  ParseCommandLine(commandLine.c_str());
+  ParseCommandLine(commandLine);
   std::vector<std::string> expected{"-game", gamePath};
   expected.insert(expected.end(), options.runnerOptions.begin(), options.runnerOptions.end());
   if (CommandLine_Arguments != expected) {
     std::fprintf(stderr, "host_options_fuzzer: the runner read %zu arguments of %zu from: %s\n",
-                 CommandLine_Arguments.size(), expected.size(), commandLine.c_str());
+                 CommandLine_Arguments.size(), expected.size(), commandLine.text.c_str());
     std::abort();
   }
   fuzz::PutBackRunnerOptions(g_release);

@@ -479,7 +479,8 @@ int main(int argc, char** argv) {
 
   const std::string& typed = options.game;
   std::string given = Host_AbsolutePath(typed);
-  std::string commandLine, error;
+  SCommandText commandLine;
+  std::string error;
   // Errors in the arguments come before a missing game.
   if (!Host_RunnerCommandLine(given, options.runnerOptions, commandLine, error)) return UsageError(error);
   if (!options.inputFile.empty()) {

@@ -86,19 +86,14 @@ EHostAction Host_ParseOptions(int argc, const char* const* argv, SHostOptions& o
 }
 
 bool Host_RunnerCommandLine(const std::string& gamePath, const std::vector<std::string>& runnerOptions,
-                            std::string& commandLine, std::string& error) {
-  commandLine = "-game \"" + gamePath + "\"";
+                            SCommandText& commandLine, std::string& error) {
+  commandLine = CommandText_Game(gamePath);
   for (const std::string& option : runnerOptions) {
     if (option.find('"') != std::string::npos) {
       error = "runner options cannot hold a double quote: " + option;
       return false;
     }
-    commandLine += ' ';
-    commandLine += Token(option);
-  }
-  if (gamePath.find('"') != std::string::npos) {
-    error = "the game path cannot hold a double quote: " + gamePath;
-    return false;
+    commandLine.AddWords(Token(option));
   }
   return true;
 }

@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "foundation/command_text.h"
+
 struct SHostOptions {
   std::string saveDirectory;  // --save-dir, made absolute; empty when not given
   long long maxFrames = -1;   // --max-frames; -1 when not given
@@ -37,11 +39,12 @@ enum class EHostAction { kRun, kHelp, kVersion, kUsage };
 // kRun.
 EHostAction Host_ParseOptions(int argc, const char* const* argv, SHostOptions& options);
 
-// The runner's command line: -game "<game path>" and the runner options, each
-// one token (quoted when it holds a blank or is empty). False with the error
-// text when an option or the path holds a double quote, which no token can.
+// The runner's command line: -game "<game path>" with the path carried whole
+// (whatever it holds), then the runner options, each one token (quoted when
+// it holds a blank or is empty). False with the error text when an option
+// holds a double quote, which no token of the text can.
 bool Host_RunnerCommandLine(const std::string& gamePath, const std::vector<std::string>& runnerOptions,
-                            std::string& commandLine, std::string& error);
+                            SCommandText& commandLine, std::string& error);
 
 // The path as an absolute one (relative to the working folder).
 std::string Host_AbsolutePath(const std::string& path);

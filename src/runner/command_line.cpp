@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <string_view>
 
 #include "foundation/console.h"
 #include "foundation/run_globals.h"
@@ -18,10 +19,35 @@ namespace {
 // byte of 0x80 and above.
 inline bool IsBlank(char c) { return static_cast<signed char>(c) < 33; }
 
+// The names a command line carries (SCommandText), taken in order.
+struct SCarriedNames {
+  const std::vector<std::string>* names = nullptr;
+  size_t next = 0;
+};
+
+// Reads the next token: the next carried name where the text holds it as
+// SCommandText wrote it, else what the tokenizer reads.
+int32_t ReadTokenOrName(int32_t position, const char* text, SCarriedNames& carried) {
+  if (text && position >= 0 && carried.names && carried.next < carried.names->size()) {
+    int32_t start = position;
+    while (text[start] != '\0' && IsBlank(text[start])) ++start;
+    const std::string& name = (*carried.names)[carried.next];
+    const std::string quoted = CommandText_Quoted(name);
+    const std::string_view rest = text + start;
+    if (rest.starts_with(quoted) && (rest.size() == quoted.size() || IsBlank(rest[quoted.size()]))) {
+      ++carried.next;
+      CommandLine_Token = name;
+      CommandLine_Arguments.push_back(name);
+      return start + int32_t(quoted.size());
+    }
+  }
+  return ReadCommandLineToken(position, text);
+}
+
 // Reads the argument of an option: the next token, or the empty text when the
 // command line ends first.
-int32_t NextArgument(int32_t position, const char* text, std::string& argument) {
-  position = ReadCommandLineToken(position, text);
+int32_t NextArgument(int32_t position, const char* text, SCarriedNames& carried, std::string& argument) {
+  position = ReadTokenOrName(position, text, carried);
   argument = CommandLine_Token;
   return position;
 }
@@ -54,7 +80,9 @@ int32_t ReadCommandLineToken(int32_t position, const char* text) {
   return position;
 }
 
-void ParseCommandLine(const char* text) {
+namespace {
+
+void ParseWithNames(const char* text, SCarriedNames carried) {
   CommandLine.externalCallsOff = false;
   CommandLine.record = false;
   CommandLine.playback = false;
@@ -67,7 +95,7 @@ void ParseCommandLine(const char* text) {
 
   int32_t position = 0;
   for (;;) {
-    position = ReadCommandLineToken(position, text);
+    position = ReadTokenOrName(position, text, carried);
     const std::string token = CommandLine_Token;
     std::string argument;
     if (token == "-debug") {
@@ -89,15 +117,15 @@ void ParseCommandLine(const char* text) {
     } else if (token == "-inawindow") {
       CommandLine.inAWindow = true;
     } else if (token == "-game") {
-      position = NextArgument(position, text, argument);
+      position = NextArgument(position, text, carried, argument);
       Run_SetString(Run_GameFilePath, argument.c_str());
     } else if (token == "-exit") {
-      position = NextArgument(position, text, argument);
+      position = NextArgument(position, text, carried, argument);
       Run_ExitGamePath = argument;
     } else if (token == "-dir") {
-      position = NextArgument(position, text, CommandLine.directory);
+      position = NextArgument(position, text, carried, CommandLine.directory);
     } else if (token == "-record") {
-      position = NextArgument(position, text, CommandLine.recordFile);
+      position = NextArgument(position, text, carried, CommandLine.recordFile);
       CommandLine.record = true;
     } else if (token == "-steam") {
       Run_CommandLineFlags.steam = true;
@@ -108,27 +136,27 @@ void ParseCommandLine(const char* text) {
     } else if (token == "-networkdebug") {
       CommandLine.networkDebug = true;
     } else if (token == "-playback") {
-      position = NextArgument(position, text, CommandLine.recordFile);
+      position = NextArgument(position, text, carried, CommandLine.recordFile);
       CommandLine.playback = true;
     } else if (token == "-output") {
-      position = NextArgument(position, text, CommandLine.outputFile);
+      position = NextArgument(position, text, carried, CommandLine.outputFile);
       CommandLine.output = true;
     } else if (token == "-debugoutput") {
-      position = NextArgument(position, text, CommandLine.debugOutputFile);
+      position = NextArgument(position, text, carried, CommandLine.debugOutputFile);
       CommandLine.debugOutput = true;
       ReleaseConsole = DebugConsole;
     } else if (token == "-headless") {
       Run_CommandLineFlags.headless = true;
       CommandLine.noSplash = true;
     } else if (token == "-profiledump") {
-      position = NextArgument(position, text, CommandLine.profileDumpFile);
+      position = NextArgument(position, text, carried, CommandLine.profileDumpFile);
       std::string interval;
-      position = NextArgument(position, text, interval);
+      position = NextArgument(position, text, carried, interval);
       CommandLine.profileDumpInterval = std::atoi(interval.c_str());
     } else if (token.compare(0, 9, "vnplayer:") == 0) {
       ApplyLaunchArgument(token);
     } else if (token == "-sleepmargin") {
-      position = NextArgument(position, text, argument);
+      position = NextArgument(position, text, carried, argument);
       Run_SleepMargin = std::atoi(argument.c_str());
     }
     // Any other token ("-software", "-vanillaGFX", "-multivb", "-novb",
@@ -137,3 +165,9 @@ void ParseCommandLine(const char* text) {
     if (text[position] == '\0') break;
   }
 }
+
+}  // namespace
+
+void ParseCommandLine(const char* text) { ParseWithNames(text, {}); }
+
+void ParseCommandLine(const SCommandText& line) { ParseWithNames(line.text.c_str(), {&line.names, 0}); }

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "foundation/command_text.h"
 #include "foundation/run_globals.h"
 
 // Reads the next token of text from position into the token buffer and appends
@@ -14,6 +15,11 @@ int32_t ReadCommandLineToken(int32_t position, const char* text);
 
 // Resets the option values, then reads and applies every token of text.
 void ParseCommandLine(const char* text);
+// The same for a command line the runner made: where a token starts with a
+// carried name as the text holds it (quoted, followed by a blank or the end),
+// the name itself is the token, so a game's path or the game to go back to
+// is read back exactly, whatever it holds.
+void ParseCommandLine(const SCommandText& line);
 
 // The token read last.
 extern std::string CommandLine_Token;

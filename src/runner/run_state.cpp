@@ -1,6 +1,6 @@
 #include "runner/run_state.h"
 
-std::string Run_CommandLine;
+SCommandText Run_CommandLine;
 bool Run_FirstRun = true;
 bool Run_GameInBundle = true;
 std::string Run_ExitGamePath;

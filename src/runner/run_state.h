@@ -5,11 +5,13 @@
 #include <cstdint>
 #include <string>
 
+#include "foundation/command_text.h"
 #include "foundation/run_globals.h"
 
-// The text ParseCommandLine reads; built by InitRunner on the first run and by
+// The command line ParseCommandLine reads, with the names it carries whole;
+// made by the host or InitRunner for the first run and by
 // RunnerRestartCommandLine for later runs.
-extern std::string Run_CommandLine;
+extern SCommandText Run_CommandLine;
 extern bool Run_FirstRun;        // cleared by the host after the first ExitRunner
 extern bool Run_GameInBundle;    // cleared when the bundle holds no games/game.ios
 extern std::string Run_ExitGamePath;       // "-exit": the game to return to

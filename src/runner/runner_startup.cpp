@@ -128,15 +128,16 @@ int32_t InitRunner() {
   Engine_RegisterHooks();
   ErrorConsole->Output("%s", kRunnerBanner);
   if (Run_GameInBundle) {
-    if (Run_FirstRun && Run_CommandLine.empty()) {
+    if (Run_FirstRun && Run_CommandLine.text.empty()) {
       const char* prefix = Platform_GetBundlePrefix();
-      Run_CommandLine = std::string("-game \"") + (prefix ? prefix : "") + "games/game.ios\"";
+      Run_CommandLine = CommandText_Game(std::string(prefix ? prefix : "") + "games/game.ios");
     }
-    ErrorConsole->Output("CommandLine: %s\n", Run_CommandLine.c_str());
+    ErrorConsole->Output("CommandLine: %s\n", Run_CommandLine.text.c_str());
   }
   MemoryManager::Init();
   ErrorConsole->Output("MemoryManager allocated: %d\n", int32_t(MemoryManager::TotalAllocated()));
-  ParseCommandLine(Run_GameInBundle ? Run_CommandLine.c_str() : nullptr);
+  if (Run_GameInBundle) ParseCommandLine(Run_CommandLine);
+  else ParseCommandLine(nullptr);
   if (RunnerEarlyInit()) return RunnerStartUp();
   return 0;
 }
@@ -314,12 +315,14 @@ void RunnerRestartCommandLine() {
     Run_StarterFailed = ErrorFatalShown && !Run_RequestedExitGame.empty();
     if (ErrorFatalShown) Run_ChainFailed = true;
     ErrorFatalShown = false;
+    // The names go whole beside the text: whatever they hold, the next run
+    // reads back exactly these two and no option of them.
+    Run_CommandLine = CommandText_Game(Run_PendingGamePath);
     if (!Run_RequestedExitGame.empty()) {
-      Run_CommandLine = "-game \"" + std::string(Run_PendingGamePath) + "\" -exit \"" + Run_RequestedExitGame + "\"";
-      std::printf("%s\n", Run_CommandLine.c_str());
+      Run_CommandLine.AddWords("-exit");
+      Run_CommandLine.AddName(Run_RequestedExitGame);
+      std::printf("%s\n", Run_CommandLine.text.c_str());
       Run_HasExitGame = true;
-    } else {
-      Run_CommandLine = "-game \"" + std::string(Run_PendingGamePath) + "\"";
     }
     Platform_ResetPrefixes();
     Platform_GetSaveDirectory();
@@ -329,7 +332,7 @@ void RunnerRestartCommandLine() {
     // The started game's fatal error was its own; a starter that had met
     // one is not gone back to: its error ends the process now.
     ErrorFatalShown = Run_StarterFailed;
-    if (!Run_StarterFailed) Run_CommandLine = "-game \"" + Run_ExitGamePath + "\"";
+    if (!Run_StarterFailed) Run_CommandLine = CommandText_Game(Run_ExitGamePath);
     Run_StarterFailed = false;
     Run_HasExitGame = false;
     Run_ExitGamePath.clear();

@@ -81,13 +81,17 @@ TEST(HostOptions, RefusalsAndTheFirstHelpOrVersion) {
 }
 
 TEST(HostOptions, TheRunnersCommandLineQuotesBlankAndEmptyOptions) {
-  std::string line, error;
+  SCommandText line;
+  std::string error;
   ASSERT_TRUE(Host_RunnerCommandLine("/g/my game.ios", {"-debug", "a b", "", "tab\there", "\xC3\xA9"}, line, error));
-  EXPECT_EQ(line, "-game \"/g/my game.ios\" -debug \"a b\" \"\" \"tab\there\" \"\xC3\xA9\"");
-  EXPECT_FALSE(Host_RunnerCommandLine("/g/x\"y.ios", {"-dir", "a\"b"}, line, error));
-  EXPECT_EQ(error, "runner options cannot hold a double quote: a\"b");  // the options are checked first
-  EXPECT_FALSE(Host_RunnerCommandLine("/g/x\"y.ios", {"-dir"}, line, error));
-  EXPECT_EQ(error, "the game path cannot hold a double quote: /g/x\"y.ios");
+  EXPECT_EQ(line.text, "-game \"/g/my game.ios\" -debug \"a b\" \"\" \"tab\there\" \"\xC3\xA9\"");
+  EXPECT_EQ(line.names, std::vector<std::string>{"/g/my game.ios"});
+  // The game's path is carried whole, whatever it holds; an option cannot hold a quote.
+  ASSERT_TRUE(Host_RunnerCommandLine("/g/x\" -record \"y.ios", {"-dir"}, line, error));
+  EXPECT_EQ(line.text, "-game \"/g/x -record y.ios\" -dir");
+  EXPECT_EQ(line.names, std::vector<std::string>{"/g/x\" -record \"y.ios"});
+  EXPECT_FALSE(Host_RunnerCommandLine("/g/x.ios", {"-dir", "a\"b"}, line, error));
+  EXPECT_EQ(error, "runner options cannot hold a double quote: a\"b");
 }
 
 }  }  // namespace

@@ -55,6 +55,41 @@ TEST_F(CommandLineTest, TokenizerTable) {
   }
 }
 
+// A command line the runner makes of a game and the game to go back to:
+// whatever the names hold, the parse reads back exactly -game, the game,
+// -exit and the game to go back to, and takes no option of them; the text
+// holds each name quoted without its own quotes.
+TEST_F(CommandLineTest, CarriedNamesAreReadBackWhole) {
+  const std::vector<std::string> names = {
+      "plain.ios", "b.ios\" -record \"/tmp/f", "b.ios\" -playback \"/tmp/f", "b.ios\" -game \"/tmp/c.ios",
+      "\"", "a\"", "a\\\" -noaudio \\\"b", "", " lead and trail ", "\t\r\n\x01", "\xC3\x84\xFF", "-record",
+      "x\"\"y", "vnplayer://z"};
+  for (const std::string& game : names) {
+    for (const std::string& back : {std::string("back.ios"), game}) {
+      SCOPED_TRACE("[" + game + "] [" + back + "]");
+      Reset();
+      SCommandText line = CommandText_Game(game);
+      line.AddWords("-exit");
+      line.AddName(back);
+      std::string unquoted = game;
+      std::erase(unquoted, '"');
+      EXPECT_EQ(line.text.substr(0, 8 + unquoted.size()), "-game \"" + unquoted + "\"");
+      ParseCommandLine(line);
+      EXPECT_EQ(CommandLine_Arguments, (std::vector<std::string>{"-game", game, "-exit", back}));
+      ASSERT_NE(Run_GameFilePath, nullptr);
+      EXPECT_EQ(Run_GameFilePath, game);
+      EXPECT_EQ(Run_ExitGamePath, back);
+      EXPECT_FALSE(CommandLine.record || CommandLine.playback || CommandLine.noAudio);
+      EXPECT_EQ(CommandLine.launchArgument, "");
+    }
+  }
+  // A name ends at its first NUL, as the C strings names come from do.
+  Reset();
+  ParseCommandLine(CommandText_Game(std::string("a\0\" -record \"f", 14)));
+  EXPECT_EQ(CommandLine_Arguments, (std::vector<std::string>{"-game", "a"}));
+  EXPECT_FALSE(CommandLine.record);
+}
+
 TEST_F(CommandLineTest, ReadTokenReturnsTheEndingPosition) {
   const char* text = "ab  \"c d\"e f";
   CommandLine_Arguments.clear();

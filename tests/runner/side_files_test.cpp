@@ -111,27 +111,27 @@ TEST(DebugSideFile, ChunksAreRecordedWhenTheContainerIsWhole) {
 }
 
 TEST(RestartCommandLine, NextRunOfALaunchedGameAndItsReturn) {
-  Run_CommandLine = "-game \"first.ios\"";
+  Run_CommandLine = CommandText_Game("first.ios");
   Run_SetString(Run_PendingGamePath, "second.ios");
   Run_RequestedExitGame = "first.ios";
   ::testing::internal::CaptureStdout();
   RunnerRestartCommandLine();
   EXPECT_EQ(::testing::internal::GetCapturedStdout(), "-game \"second.ios\" -exit \"first.ios\"\n");
-  EXPECT_EQ(Run_CommandLine, "-game \"second.ios\" -exit \"first.ios\"");
+  EXPECT_EQ(Run_CommandLine.text, "-game \"second.ios\" -exit \"first.ios\"");
   EXPECT_TRUE(Run_HasExitGame);
   EXPECT_EQ(Run_PendingGamePath, nullptr);
 
-  ParseCommandLine(Run_CommandLine.c_str());
+  ParseCommandLine(Run_CommandLine);
   EXPECT_EQ(Run_ExitGamePath, "first.ios");
   RunnerRestartCommandLine();
-  EXPECT_EQ(Run_CommandLine, "-game \"first.ios\"");
+  EXPECT_EQ(Run_CommandLine.text, "-game \"first.ios\"");
   EXPECT_FALSE(Run_HasExitGame);
   EXPECT_TRUE(Run_ExitGamePath.empty());
 
   RunnerRestartCommandLine();
-  EXPECT_EQ(Run_CommandLine, "-game \"first.ios\"") << "the same game again";
+  EXPECT_EQ(Run_CommandLine.text, "-game \"first.ios\"") << "the same game again";
   Run_FreeString(Run_GameFilePath);
-  Run_CommandLine.clear();
+  Run_CommandLine = {};
   Platform_ResetPrefixes();
 }
 
