@@ -12,6 +12,20 @@ HTTP_REQ_CONTEXT* HttpRequest_List = nullptr;
 namespace {
 constexpr int32_t kHttpBufferSize = 131072;
 int32_t g_nextRequestId = 0;
+// The list's last record, once an append found it; null when not known.
+// Every way out of the list that keeps the record alive puts the record
+// before it here, and a record destroyed here leaves it null, so it is
+// never a record outside the list.
+HTTP_REQ_CONTEXT* g_tail = nullptr;
+
+HTTP_REQ_CONTEXT* RequestListEnd() {
+  if (HttpRequest_List == nullptr) return g_tail = nullptr;
+  if (g_tail == nullptr || g_tail->m_pNext != nullptr) {
+    g_tail = HttpRequest_List;
+    while (g_tail->m_pNext != nullptr) g_tail = g_tail->m_pNext;
+  }
+  return g_tail;
+}
 // Constant-initialised, so hooks registered during static start-up stay.
 constinit SHeaderMapHooks g_headerMaps = {};
 constinit SHttpTransferHooks g_transfers = {};
@@ -35,9 +49,8 @@ HTTP_REQ_CONTEXT::HTTP_REQ_CONTEXT(const char* url, int32_t bufferSize, THttpPro
   }
   m_BufferSize = bufferSize;
   if (append && HttpRequest_List != nullptr) {
-    HTTP_REQ_CONTEXT* tail = HttpRequest_List;
-    while (tail->m_pNext != nullptr) tail = tail->m_pNext;
-    tail->m_pNext = this;
+    RequestListEnd()->m_pNext = this;
+    g_tail = this;
   } else {
     m_pNext = HttpRequest_List;
     HttpRequest_List = this;
@@ -51,6 +64,10 @@ HTTP_REQ_CONTEXT::HTTP_REQ_CONTEXT(const char* url, int32_t bufferSize, THttpPro
 }
 
 HTTP_REQ_CONTEXT::~HTTP_REQ_CONTEXT() {
+  {
+    DsMutexLock lock;
+    if (g_tail == this) g_tail = nullptr;
+  }
   MemoryManager::Free(m_pBuffer);
   m_pBuffer = nullptr;
   if (m_HeaderMap != -1) {
@@ -76,14 +93,21 @@ void HTTP_REQ_CONTEXT::SetResponseHeaders(const char* text) {
 
 bool HttpRequest_Unlink(HTTP_REQ_CONTEXT* record) {
   DsMutexLock lock;
-  for (HTTP_REQ_CONTEXT** link = &HttpRequest_List; *link != nullptr; link = &(*link)->m_pNext) {
-    if (*link == record) {
-      *link = record->m_pNext;
-      record->m_pNext = nullptr;
+  HTTP_REQ_CONTEXT* previous = nullptr;
+  for (HTTP_REQ_CONTEXT* at = HttpRequest_List; at != nullptr; previous = at, at = at->m_pNext) {
+    if (at == record) {
+      HttpRequest_UnlinkAfter(previous, record);
       return true;
     }
   }
   return false;
+}
+
+void HttpRequest_UnlinkAfter(HTTP_REQ_CONTEXT* previous, HTTP_REQ_CONTEXT* record) {
+  DsMutexLock lock;
+  (previous != nullptr ? previous->m_pNext : HttpRequest_List) = record->m_pNext;
+  if (g_tail == record) g_tail = previous;
+  record->m_pNext = nullptr;
 }
 
 int32_t LoadSave_HttpGet(const char* url, THttpProcess process, THttpCleanup cleanup, void* context) {

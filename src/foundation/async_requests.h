@@ -30,8 +30,9 @@ using THttpPoll = void (*)(HTTP_REQ_CONTEXT* record);
 
 class HTTP_REQ_CONTEXT {
  public:
-  // Links the record at the head of the list (with append, at its tail),
-  // takes the next request id and creates its response-header map.
+  // Links the record at the head of the list (with append, at its tail, in
+  // constant time), takes the next request id and creates its
+  // response-header map.
   // bufferSize > 0 allocates a receive buffer filled with 0xFF.
   HTTP_REQ_CONTEXT(const char* url, int32_t bufferSize, THttpProcess process, THttpCleanup cleanup, void* context,
                    bool append);
@@ -84,6 +85,11 @@ void HttpRequest_SetTransferHooks(const SHttpTransferHooks& hooks);
 extern HTTP_REQ_CONTEXT* HttpRequest_List;
 // Takes the record out of the list under "DsMutex"; false when it is not there.
 bool HttpRequest_Unlink(HTTP_REQ_CONTEXT* record);
+// Takes the record out of the list, given the record before it (null: the
+// record is the head), under "DsMutex". A record leaves the list only
+// through these two or by its destruction (the appends' end of the list is
+// kept by them).
+void HttpRequest_UnlinkAfter(HTTP_REQ_CONTEXT* previous, HTTP_REQ_CONTEXT* record);
 // The id the next record will take (read without taking it).
 int32_t HttpRequest_PeekNextId();
 

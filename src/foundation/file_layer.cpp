@@ -524,7 +524,7 @@ std::string LoadSave_GetSaveAppendPath(const char* name, std::string* readFrom) 
   }
   // A move that failed leaves the earlier file, which the read then misses:
   // the append fails rather than hide that file behind a new one.
-  if (readFrom != nullptr && (!NothingAt(own) || !EarlierFile(name, own).empty())) *readFrom = own;
+  if (readFrom != nullptr && (!NothingAt(own) || (!earlier.empty() && CanOpen(earlier, false)))) *readFrom = own;
   return own;
 }
 

@@ -94,9 +94,14 @@ std::string LoadSave_GetSaveWritePath(const char* name);
 // The save-area path an append to the name writes (its own place; empty
 // when the name is refused), the name's file first brought there: one an
 // earlier runner put elsewhere in the save area is moved (no byte written),
-// the bundle's one copied. readFrom (when given): that path when something
-// lies there or an earlier file failed to move (the read of it answers),
-// empty text when the append starts a new file.
+// the bundle's one copied. The name's places are worked out once a call.
+// readFrom (when given): the path whose bytes the append goes on from, or
+// empty text when it starts a new file. It is the path when a regular file
+// or a folder that opens already lies there (a folder's read fails, and the
+// append with it), and when the move or the copy left anything there or the
+// earlier file failed to move (its read then fails rather than hide that
+// file behind a new one). A fifo, a device or a socket already there is
+// never read: the text is empty, and the close's write to it fails.
 std::string LoadSave_GetSaveAppendPath(const char* name, std::string* readFrom);
 // Where the name is, a file or a folder (as file_exists answers): its
 // save-area read path when one opens there, else its bundle path when one

@@ -19,7 +19,7 @@ namespace {
 constexpr int32_t kSaveLoadEvent = 72;
 
 struct SPending {
-  std::vector<SAsyncBufferFile> saves;  // the latest call first
+  std::vector<SAsyncBufferFile> saves;  // in the order of the calls
   std::vector<SAsyncBufferFile> loads;
   std::optional<std::string> group;
   // Kept group options; none of them changes what the saves and loads do.
@@ -73,7 +73,7 @@ bool LoadOne(const std::string& group, const SAsyncBufferFile& file) {
 
 ASYNC_SAVE_LOAD_REQ_CONTEXT::ASYNC_SAVE_LOAD_REQ_CONTEXT(std::vector<SAsyncBufferFile> files, std::string group,
                                                          bool isSave, bool groupFlag)
-    : HTTP_REQ_CONTEXT(nullptr, 0, AsyncSaveLoad_Complete, nullptr, nullptr, false),
+    : HTTP_REQ_CONTEXT(nullptr, 0, AsyncSaveLoad_Complete, nullptr, nullptr, true),
       m_Files(std::move(files)),
       m_Group(std::move(group)),
       m_IsSave(isSave),
@@ -156,7 +156,7 @@ VANTOR_BUILTIN_ARGS(F_BUFFER_Save_Async, 4) {
   file.data.assign(buffer->m_pData + offset, buffer->m_pData + offset + size);
   file.size = size;
   file.offset = offset;
-  Pending().saves.insert(Pending().saves.begin(), std::move(file));
+  Pending().saves.push_back(std::move(file));
   if (Pending().group) return;
   SValue_SetReal(result, QueueSaves("default", false));
 }
@@ -181,7 +181,7 @@ VANTOR_BUILTIN_ARGS(F_BUFFER_Load_Async, 4) {
   file.name = name;
   file.size = size;
   file.offset = offset;
-  Pending().loads.insert(Pending().loads.begin(), std::move(file));
+  Pending().loads.push_back(std::move(file));
   if (Pending().group) return;
   std::vector<SAsyncBufferFile> files = std::move(Pending().loads);
   SValue_SetReal(result, Buffer_QueueAsyncRequest(false, std::move(files), "default", false));

@@ -3,6 +3,12 @@
 // step's asynchronous pass does the file work and fires the asynchronous
 // event 72 with "id", "status" and "error".
 //
+// Requests are linked at the tail of the list, so the pass does them, and
+// fires their events, in the order the calls made them, and a request does
+// its files in the order they were added: of saves to one name, the last
+// made is the one the file keeps, and a load made between two saves reads
+// what the first wrote.
+//
 // A save copies its bytes when it is called. A load keeps the buffer's index
 // with its serial and looks the buffer up again when the file is read: a
 // buffer deleted meanwhile is never written (the status is then 0). Group
@@ -28,13 +34,13 @@ struct SAsyncBufferFile {
 
 class ASYNC_SAVE_LOAD_REQ_CONTEXT : public HTTP_REQ_CONTEXT {
  public:
-  // Linked at the head of the request list with the next request id.
+  // Linked at the tail of the request list with the next request id.
   ASYNC_SAVE_LOAD_REQ_CONTEXT(std::vector<SAsyncBufferFile> files, std::string group, bool isSave, bool groupFlag);
   ~ASYNC_SAVE_LOAD_REQ_CONTEXT() override = default;
   // The process callback: the whole group's files, then the request is done.
   static void Process(HTTP_REQ_CONTEXT* record);
 
-  std::vector<SAsyncBufferFile> m_Files;  // in list order: the latest call first
+  std::vector<SAsyncBufferFile> m_Files;  // in the order of the calls
   std::string m_Group;
   bool m_IsSave;
   int32_t m_SaveLoadStatus = 1;  // 0 once any file failed

@@ -98,8 +98,7 @@ void File_CloseAll() {
   // maps went with the containers.
   DsMutexLock lock;
   while (HTTP_REQ_CONTEXT* record = HttpRequest_List) {
-    HttpRequest_List = record->m_pNext;
-    record->m_pNext = nullptr;
+    HttpRequest_UnlinkAfter(nullptr, record);
     record->m_HeaderMap = -1;
     if (record->m_pCleanup != nullptr) record->m_pCleanup(record);
     delete record;

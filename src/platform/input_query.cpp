@@ -181,8 +181,7 @@ int32_t QueueQuery(EInputQueryKind kind, const char* caption, const char* text, 
     DsMutexLock lock;
     query = new CInputQuery(Completed, Dropped, kind, caption, text, defaultText);
     // Made at the head of the request list: out of it again until it is the oldest.
-    HttpRequest_List = query->m_pNext;
-    query->m_pNext = nullptr;
+    HttpRequest_UnlinkAfter(nullptr, query);
   }
   const int32_t id = query->m_ID;
   query->m_pass = g_pass;

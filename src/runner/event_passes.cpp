@@ -342,8 +342,7 @@ void HandleAsync() {
     }
     if (record->m_pPoll) record->m_pPoll(record);
     if (record->m_Status == HTTP_STATUS_DONE) {
-      (previous ? previous->m_pNext : HttpRequest_List) = next;
-      record->m_pNext = nullptr;
+      HttpRequest_UnlinkAfter(previous, record);
       Async_LoadMap = -1;
       if (record->m_pProcess) {
         const int32_t subtype = record->m_pProcess(record, record->m_pContext, &Async_LoadMap);

@@ -1,8 +1,11 @@
 // Buffers through the vantor binary: typed writes and reads, buffer files in
 // the save area, and asynchronous group saves and loads whose event 72
-// reaches the game, with a buffer deleted while its load waits.
+// reaches the game, with a buffer deleted while its load waits, done in the
+// order the calls made them.
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -82,7 +85,7 @@ TEST(BuffersEndToEnd, TypedValuesFilesAndAsynchronousGroups) {
     std::string missing;
     EXPECT_TRUE(HasLinesInOrder(run.out,
                                 {"size 16 10 5d41402abc4b2a76b9719d911017c592", "loaded hello 123456 0",
-                                 "in group -1", "same slot 2 2", "lost 0 0", "saved 1 0",
+                                 "in group -1", "same slot 2 2", "saved 1 0", "lost 0 0",
                                  "loaded async 1 10 hello 123456"},
                                 missing))
         << "missing: " << missing << "\n" << run.out << run.err;
@@ -90,6 +93,47 @@ TEST(BuffersEndToEnd, TypedValuesFilesAndAsynchronousGroups) {
     EXPECT_EQ(ReadText(folder.File("save/slot/data.bin")), std::string("hello\0\x40\xE2\x01\0", 10));
     EXPECT_EQ(ReadText(folder.File("save/slot/head.bin")), "he");
   }
+}
+
+// Requests of one step: two single saves of one name with a load of it
+// between them, then a group that saves the name twice, the buffer changed
+// after each call; the group's event makes one more save, done after it.
+// Each event prints its request's place among them (ids count up from the
+// first) and the first four bytes of the load's buffer.
+std::string SaveSame() { return Call("buffer_save_async", {Self("b"), Str("same.bin"), Num(0), Num(4)}); }
+std::string Poke(double value) { return Drop(Call("buffer_poke", {Self("b"), Num(0), Num(kU32), Num(value)})); }
+
+const std::string kOrderCreate =
+    Set("b", Call("buffer_create", {Num(4), Num(kFixed), Num(1)})) +
+    Set("l", Call("buffer_create", {Num(4), Num(kFixed), Num(1)})) + Poke(111) + Set("first", SaveSame()) +
+    Drop(Call("buffer_load_async", {Self("l"), Str("same.bin"), Num(0), Num(-1)})) + Poke(222) + Drop(SaveSame()) +
+    Drop(Call("buffer_async_group_begin", {Str("slot")})) + Poke(333) + Drop(SaveSame()) + Poke(444) +
+    Drop(SaveSame()) + Drop(Call("buffer_async_group_end")) + Poke(555);
+
+const std::string kOrderEvent =
+    Print("event", {Async("id") + Self("first") + "    sub.v.v\n", Async("status"),
+                    Call("buffer_peek", {Self("l"), Num(0), Num(kU32)})}) +
+    When(Async("id"), Self("first") + Num(3) + "    add.v.v\n",
+         Drop(Call("buffer_save_async", {Self("b"), Str("late.bin"), Num(0), Num(4)})), "late_done");
+
+TEST(BuffersEndToEnd, AsynchronousRequestsAreDoneInTheOrderMade) {
+  const std::string game = "object keeper\n  event create\n" + kOrderCreate + "  end\n  event other 72\n" +
+                           kOrderEvent + "  end\nend\nroom r0\n  instance keeper 0 0\nend\n";
+  CTempFolder folder;
+  SRunResult run = RunGame(folder, Game(game), {}, 2);
+  ASSERT_EQ(run.status, 0) << run.err;
+  std::vector<std::string> events;
+  std::istringstream lines(run.out);
+  for (std::string line; std::getline(lines, line);)
+    if (line.starts_with("event ")) events.push_back(line);
+  // The load reads what the first save wrote; the second save's bytes stay.
+  EXPECT_EQ(events, (std::vector<std::string>{"event 0 1 0", "event 1 1 111", "event 2 1 111", "event 3 1 111",
+                                               "event 4 1 111"}))
+      << run.out;
+  const auto u32 = [](uint32_t v) { return std::string{char(v), char(v >> 8), char(v >> 16), char(v >> 24)}; };
+  EXPECT_EQ(ReadText(folder.File("save/default/same.bin")), u32(222));
+  EXPECT_EQ(ReadText(folder.File("save/slot/same.bin")), u32(444));
+  EXPECT_EQ(ReadText(folder.File("save/default/late.bin")), u32(555));
 }
 
 }  }  // namespace

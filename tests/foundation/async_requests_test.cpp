@@ -2,11 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstring>
 #include <set>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "foundation/ds_mutex.h"
@@ -188,6 +190,56 @@ TEST_F(AsyncRecords, PostedEventsFireInPostingOrderAfterEarlierRecords) {
   EXPECT_EQ(DsMap_Get(firstMap), nullptr);
   EXPECT_EQ(DsMap_Get(secondMap), nullptr);
   EXPECT_EQ(Buffer_Get(buffer), nullptr);
+}
+
+// An appended record goes after the list's last one, whichever way the one
+// appended before it left: the pass's unlink (the record alive while its
+// event runs), an unlink by search, its destruction after the head's unlink,
+// or the whole list emptied.
+TEST_F(AsyncRecords, AppendsFollowTheLastRecordWhicheverWayTheLastLeft) {
+  using TLeave = void (*)(HTTP_REQ_CONTEXT* first, HTTP_REQ_CONTEXT* last);
+  const std::pair<const char*, TLeave> ways[] = {
+      {"pass", [](HTTP_REQ_CONTEXT* first, HTTP_REQ_CONTEXT* last) { HttpRequest_UnlinkAfter(first, last); }},
+      {"search", [](HTTP_REQ_CONTEXT*, HTTP_REQ_CONTEXT* last) { HttpRequest_Unlink(last); }},
+      {"head", [](HTTP_REQ_CONTEXT* first, HTTP_REQ_CONTEXT*) { HttpRequest_UnlinkAfter(nullptr, first); }},
+      {"all", [](HTTP_REQ_CONTEXT* first, HTTP_REQ_CONTEXT* last) {
+         HttpRequest_UnlinkAfter(nullptr, first);
+         HttpRequest_UnlinkAfter(nullptr, last);
+       }},
+  };
+  const auto append = [] { return new HTTP_REQ_CONTEXT(nullptr, 0, nullptr, nullptr, nullptr, true); };
+  const auto listed = [] {
+    std::vector<const HTTP_REQ_CONTEXT*> order;
+    for (const HTTP_REQ_CONTEXT* record = HttpRequest_List; record != nullptr; record = record->m_pNext)
+      order.push_back(record);
+    return order;
+  };
+  for (const auto& [name, leave] : ways) {
+    for (bool destroyed : {false, true}) {
+      SCOPED_TRACE(std::string(name) + (destroyed ? " destroyed" : " kept"));
+      DsMutexLock lock;
+      HTTP_REQ_CONTEXT* first = append();
+      HTTP_REQ_CONTEXT* last = append();
+      leave(first, last);
+      std::vector<const HTTP_REQ_CONTEXT*> expected = listed();
+      std::vector<HTTP_REQ_CONTEXT*> gone;
+      for (HTTP_REQ_CONTEXT* record : {first, last})
+        if (std::find(expected.begin(), expected.end(), record) == expected.end()) gone.push_back(record);
+      if (destroyed) {
+        for (HTTP_REQ_CONTEXT* record : gone) delete record;
+        gone.clear();
+      }
+      // A record linked at the head meanwhile changes nothing at the end.
+      LoadSave_HttpGet("http://host/head", HttpProcess, nullptr, nullptr);
+      expected.insert(expected.begin(), HttpRequest_List);
+      expected.push_back(append());
+      expected.push_back(append());
+      EXPECT_EQ(listed(), expected);
+      for (HTTP_REQ_CONTEXT* record : gone) EXPECT_EQ(record->m_pNext, nullptr);
+      for (HTTP_REQ_CONTEXT* record : gone) delete record;
+      DropAllRecords();
+    }
+  }
 }
 
 TEST_F(AsyncRecords, ProducersOnOtherThreadsAndThePassShareTheList) {
