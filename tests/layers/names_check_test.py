@@ -108,7 +108,8 @@ ROWS = [
      {"src/case.cpp": '#include "maths.h"\ntemplate <typename T> int Math_Frac(T x) { return int(x); }\n'},
      ["src/case.cpp:2"]),
     ("an explicit specialisation of a header's function template",
-     {"src/case.cpp": '#include "maths.h"\ntemplate <> long Math_Clamp<long>(long value, long, long) { return value; }\n'},
+     {"src/case.cpp": '#include "maths.h"\n'
+                      'template <> long Math_Clamp<long>(long value, long, long) { return value; }\n'},
      ["src/case.cpp:2"]),
     ("a specialisation named with the template's namespace",
      {"src/case.cpp": '#include "maths.h"\ntemplate <> double gfx::Mix<double>(double a, double) { return a; }\n'},
@@ -117,13 +118,15 @@ ROWS = [
      {"src/case.cpp": '#include "maths.h"\ntemplate <> void Table<long>::Add(long v) { value -= v; }\n'},
      ["src/case.cpp:2"]),
     ("a specialisation of a header's variable template",
-     {"src/case.cpp": '#include "maths.h"\ntemplate <>\nconstexpr bool kIsSmall<double> = true;\n'}, ["src/case.cpp:2"]),
+     {"src/case.cpp": '#include "maths.h"\ntemplate <>\nconstexpr bool kIsSmall<double> = true;\n'},
+     ["src/case.cpp:2"]),
     ("a specialisation of a static member of a header's class template",
      {"src/case.cpp": '#include "maths.h"\ntemplate <> int Table<char>::count = 3;\n'}, ["src/case.cpp:2"]),
     ("a deduction guide for a header's class template",
      {"src/case.cpp": '#include "maths.h"\nTable(int) -> Table<long>;\n'}, ["src/case.cpp:2"]),
     ("std::hash of a pointer to an engine type",
-     {"src/case.cpp": f'#include <functional>\n#include "maths.h"\ntemplate <> struct std::hash<Instance*> {HASH_OF};\n'},
+     {"src/case.cpp": f'#include <functional>\n#include "maths.h"\n'
+                      f'template <> struct std::hash<Instance*> {HASH_OF};\n'},
      ["src/case.cpp:3"]),
     ("std::hash of an engine type within namespace std",
      {"src/case.cpp": f'#include <functional>\n#include "maths.h"\n'
@@ -200,7 +203,8 @@ def run_row(row, files, expected, compiler, keep):
             write(folder, {os.path.relpath(unity, folder): "".join(f'#include "{os.path.join(folder, p)}"\n'
                                                                     for p in batch)})
             output = f"CMakeFiles/vantor_engine.dir/Unity/unity_{number}_cxx.cxx.o"
-            commands.append({"directory": build, "file": unity, "command": " ".join(command + ["-o", output, "-c", unity])})
+            commands.append({"directory": build, "file": unity,
+                             "command": " ".join(command + ["-o", output, "-c", unity])})
             compiled = subprocess.run(command + ["-fsyntax-only", unity], cwd=build, capture_output=True, text=True)
             if compiled.returncode != 0:
                 return [f"the batch does not compile:\n{compiled.stderr}"]
@@ -209,7 +213,11 @@ def run_row(row, files, expected, compiler, keep):
         checked = subprocess.run([sys.executable, CHECK, "--build", build, "--source", folder, "--jobs", "1"],
                                  capture_output=True, text=True)
         output = checked.stdout + checked.stderr
-        lines = [line.replace(folder + "/", "") for line in checked.stdout.splitlines()]
+        # The problems: the lines but the counts of files and names.
+        lines = [line.replace(folder + "/", "") for line in checked.stdout.splitlines()
+                 if not re.match(r"^(\S+: \d+ files, |headers outside the source tree: )", line)]
+        named = [[where for where in expected if re.search(rf"(^|\s){re.escape(where)}(?!\d)", line)]
+                 for line in lines]
         failures = []
         if checked.returncode not in (0, 1) or "Traceback" in output:
             failures.append("the check failed to run")
@@ -218,8 +226,9 @@ def run_row(row, files, expected, compiler, keep):
         elif not expected and checked.returncode != 0:
             failures.append("the check failed")
         for where in expected:
-            if not any(re.search(rf"(^|\s){re.escape(where)}(?!\d)", line) for line in lines):
+            if not any(where in places for places in named):
                 failures.append(f"no problem names {where}")
+        failures += [f"a problem at no line the row names: {line}" for line, places in zip(lines, named) if not places]
         if failures:
             failures.append(f"the check's output:\n{output}")
         return failures
