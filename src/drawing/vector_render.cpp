@@ -86,7 +86,7 @@ void Transform(const float* m, const float* in, uint32_t count, float* out) {
     out[2 * i + 1] = m[1] * x + m[5] * y + m[13];
   }
 }
-void Push(const float* m, const float* points, const float* vectors, uint32_t count, float scale, float* out) {
+void PushFringeOut(const float* m, const float* points, const float* vectors, uint32_t count, float scale, float* out) {
   for (uint32_t i = 0; i < count; ++i) {
     const float fx = vectors[2 * i] * scale, fy = vectors[2 * i + 1] * scale;
     out[2 * i] = points[2 * i] + m[0] * fx + m[4] * fy;
@@ -210,7 +210,8 @@ void RenderShape(const CSprite& sprite, const SVectorItem& item, const SShapeDra
       if (mesh.fillStyle >= 0 && !mesh.triangles.empty()) {
         Transform(m, mesh.points.data(), points, scratch.points.data());
         const bool fringe = s.antialias && vectors > 0;
-        if (fringe) Push(m, scratch.points.data(), mesh.fringeVectors.data(), vectors, s.aaScale, scratch.fringe.data());
+        if (fringe)
+          PushFringeOut(m, scratch.points.data(), mesh.fringeVectors.data(), vectors, s.aaScale, scratch.fringe.data());
         const SVectorFill& fill = sub.fills[size_t(mesh.fillStyle)];
         SPart part;
         part.world = scratch.points.data();
@@ -303,8 +304,8 @@ void RenderShape(const CSprite& sprite, const SVectorItem& item, const SShapeDra
         Transform(m, mesh.linePoints.data(), linePoints, scratch.linePoints.data());
         const bool fringe = s.antialias && lineVectors > 0;
         if (fringe)
-          Push(m, scratch.linePoints.data(), mesh.lineFringeVectors.data(), lineVectors, s.aaScale,
-               scratch.lineFringe.data());
+          PushFringeOut(m, scratch.linePoints.data(), mesh.lineFringeVectors.data(), lineVectors, s.aaScale,
+                        scratch.lineFringe.data());
         const uint32_t colour = sub.lineColours[size_t(mesh.lineStyle)];
         SPart part;
         part.world = scratch.linePoints.data();

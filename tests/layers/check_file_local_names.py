@@ -23,11 +23,32 @@ its kind, and nothing a file sets up for itself may outlive it:
   include too (the C library's `lround`, at global scope, read after the
   preprocessor, as the libraries declare through macros): a file-local
   `lround(int)` would take a later file's `lround(3)`;
+- a function of external linkage a source file defines, inline, constexpr,
+  a template or a template's specialisation as well, is exactly one a
+  header declares (its namespace, parameter types, template parameters and
+  the arguments it specialises for; the parameters' names and a by-value
+  parameter's own const aside), or the file's own, whose name no header
+  declares: an overload or a specialisation of a header's function takes a
+  later file's calls. Its definition gives no default argument, and a
+  variable of external linkage that a header's name names is the one the
+  header declares (-Wmissing-declarations, in the users' build, leaves
+  inline functions and templates out);
+- an operator a source file defines at namespace scope takes a type the file
+  defines, or is exactly one a header declares: a later file of the batch
+  that compares library or engine types would find it. A source file
+  specialises a class template (`std::hash` as well) or a member of one only
+  for a type it defines, defines nothing in namespace `std` for others'
+  types, and has no explicit specialisation Ctags does not list (a variable
+  template's, a static member's): a later file that uses the template for
+  those arguments gets the specialisation, alone the template;
 - a source file declares no function of external linkage that a header
-  declares: its own declaration could be of other parameters, an overload
-  no header knows (the file includes the header instead). An external
-  function defined with no declaration before it, the other way to such an
-  overload, fails the users' build (GCC's -Wmissing-declarations);
+  declares, nor a deduction guide of a header's class template: its own
+  declaration could be of other parameters, an overload no header knows
+  (the file includes the header instead);
+- two headers declare no functions of one name that one call could choose
+  between (a count of arguments both take), nor one function with other
+  default arguments: a file that includes one of them finds the other's
+  too after a file of its batch that includes that one;
 - a macro a file defines is #undef'd before the file ends;
 - a pragma that pushes or sets a state for the rest of the translation unit
   (`pack`, `GCC diagnostic push`, `push_options`, `visibility push`) is
@@ -39,10 +60,13 @@ its kind, and nothing a file sets up for itself may outlive it:
 Each file is read after the preprocessor, with the flags its build compiles it
 with (compile_commands.json of the build named), so that the names macros
 define count too; only the file's own lines are kept, and Universal Ctags
-lists their definitions; the text of the headers outside the source tree is
-kept once, from the first batch that reaches each, and listed by one Ctags
-run. Files a build compiles alone (outside every batch) are checked for the
-first rule against nothing, as no other file reaches them.
+lists their definitions; the text of each header is kept once, from the
+first batch that reaches it, and the headers are listed by one Ctags run for
+those of the source tree (the functions they declare through macros count)
+and one for those outside it. Files a build compiles alone (outside every
+batch) are checked for the first rule against nothing, as no other file
+reaches them. tests/layers/names_check_test.py runs the check over small
+trees of each kind.
 
 Usage: check_file_local_names.py --build BUILD_DIR [--source SOURCE_DIR] [--jobs N]
 Exits 1 and lists each meeting when the rule is broken, 0 otherwise.
@@ -51,6 +75,7 @@ Exits 1 and lists each meeting when the rule is broken, 0 otherwise.
 import argparse
 import collections
 import concurrent.futures
+import itertools
 import json
 import os
 import re
@@ -71,6 +96,8 @@ DEFINE = re.compile(r"^#define (\w+)")
 UNDEF = re.compile(r"^#undef (\w+)")
 # A static assertion, which Ctags may take for a declaration of the type it converts to.
 STATIC_ASSERT = re.compile(r"^/\^\s*static_assert\b")
+# An explicit instantiation, which Ctags may take for a variable of the template's name.
+INSTANTIATION = re.compile(r"^/\^\s*(extern\s+)?template\s+(?!<)")
 RAW_STRING = re.compile(r'R"([^ ()\\\t\n]{0,16})\((.*?)\)\1"', re.S)
 # The pragmas that push a state or set one for the rest of the translation
 # unit, and those that pop or reset it: (kind, opens?) by the pragma's words.
@@ -183,16 +210,18 @@ class PragmaStates:
         return problems
 
 
-class OutsideHeaders:
-    """The text after the preprocessor of each header outside the source tree
-    (the system's and the libraries'), kept once: the first batch to reach a
-    header keeps its lines."""
+class HeaderTexts:
+    """The text after the preprocessor of each header, kept once: the first
+    batch to reach a header keeps its lines. Those outside the source tree
+    (the system's and the libraries') in the order read; the engine's own
+    (and Box2D's) at their line numbers."""
 
     def __init__(self, source):
         self.inside = os.path.join(source, "")
         self.lock = threading.Lock()
         self.claimed = set()
         self.texts = {}
+        self.engine = {}
 
     def outside(self, real):
         return not real.startswith(self.inside)
@@ -204,16 +233,16 @@ class OutsideHeaders:
             self.claimed.add(real)
             return True
 
-    def keep(self, texts):
+    def keep(self, texts, engine):
         with self.lock:
             self.texts.update(texts)
+            self.engine.update(engine)
 
 
-def own_lines(compiled, words, directory, members, outside):
+def own_lines(compiled, words, directory, members, headers):
     """Each engine file's own lines after the preprocessor, at their line numbers,
     and the pragmas a file (or a header it brought) left in force at its end;
-    the lines of the headers outside the source tree that no batch kept yet
-    go to outside.
+    the lines of the headers that no batch kept yet go to headers.
 
     A batch is preprocessed once, as its build compiles it: what a file's
     lines become there is what the check reads."""
@@ -221,9 +250,10 @@ def own_lines(compiled, words, directory, members, outside):
     if result.returncode != 0:
         raise RuntimeError(f"{compiled}: the preprocessor failed:\n{result.stderr}")
     texts = {member: [] for member in members}
-    batch = os.path.realpath(compiled) not in texts
+    own = os.path.realpath(compiled)
+    batch = own not in texts
     pragmas, left_open = PragmaStates(), []
-    reals, kept, seen = {}, {}, set()
+    reals, kept, engine, seen = {}, {}, {}, set()
     lines, number, path, other = None, 0, compiled, None
     for line in result.stdout.splitlines():
         mark = LINE_MARK.match(line)
@@ -233,15 +263,18 @@ def own_lines(compiled, words, directory, members, outside):
             real = reals.get(path)
             if real is None:
                 real = reals[path] = "<" if path.startswith("<") else os.path.realpath(path)
-            if batch and " 2" in line[mark.end():] and real == os.path.realpath(compiled):
+            if batch and " 2" in line[mark.end():] and real == own:
                 # Back in the batch's own file: the file included last has ended.
                 left_open += pragmas.left_open()
             lines = None if real == "<" else texts.get(real)
             if lines is None and real != "<" and real not in seen:
                 seen.add(real)
-                if outside.outside(real) and outside.claim(real):
-                    kept[real] = []
+                # (Not the batch's own file, nor the working folder the preprocessor names.)
+                if real != own and headers.claim(real) and os.path.isfile(real):
+                    (kept if headers.outside(real) else engine)[real] = []
             other = kept.get(real)
+            if lines is None:
+                lines = engine.get(real)
             continue
         if line.startswith("#"):
             pragmas.read(line, f"{path}:{number}")
@@ -253,13 +286,17 @@ def own_lines(compiled, words, directory, members, outside):
             lines[number - 1] = line if not lines[number - 1] else lines[number - 1] + " " + line
         number += 1
     left_open += pragmas.left_open()
-    outside.keep({real: "\n".join(text) + "\n" for real, text in kept.items()})
+    headers.keep({real: "\n".join(text) + "\n" for real, text in kept.items()},
+                 {real: "\n".join(text) + "\n" for real, text in engine.items()})
     return {member: "\n".join(lines) + "\n" for member, lines in texts.items()}, left_open
 
 
+CTAGS = ["ctags", "--output-format=json", "--fields=+nKSZ", "--fields-C++=+{properties}{template}{specialization}",
+         "--language-force=C++", "-f", "-"]
+
+
 def ctags(texts):
-    """Universal Ctags' definitions of each file's text given, by file (one ctags run for them all)."""
-    args = ["ctags", "--output-format=json", "--fields=+nKSZ", "--kinds-C++=+pUN", "--language-force=C++", "-f", "-"]
+    """Universal Ctags' definitions and declarations of each file's text given, by file (one ctags run for them all)."""
     with tempfile.TemporaryDirectory() as folder:
         files = {}
         for number, (path, text) in enumerate(texts.items()):
@@ -267,7 +304,7 @@ def ctags(texts):
             files[name] = path
             with open(name, "w") as f:
                 f.write(text)
-        result = subprocess.run(args + list(files), capture_output=True, text=True)
+        result = subprocess.run(CTAGS + ["--kinds-C++=+pxUN"] + list(files), capture_output=True, text=True)
     if result.returncode != 0:
         raise RuntimeError(f"{', '.join(texts)}: ctags failed:\n{result.stderr}")
     tags = {path: [] for path in texts}
@@ -293,19 +330,229 @@ def scope_of_enum(tags):
     return unscoped
 
 
+# What a function is, for telling one function from another of its name: the
+# types of its parameters (without their names, default arguments, the
+# keywords of elaborated types or a by-value parameter's own const), its
+# template parameters and the arguments it specialises a template for.
+TOKEN = re.compile(r"\.\.\.|::|&&|\w+|\S")
+IDENTIFIER = re.compile(r"[A-Za-z_]\w*")
+ATTRIBUTE = re.compile(r"\[\[.*?\]\]|\b__attribute__\s*\(\(.*?\)\)")
+BUILTIN_TYPES = {"void", "bool", "char", "wchar_t", "char8_t", "char16_t", "char32_t", "short", "int", "long", "float",
+                 "double", "signed", "unsigned", "auto"}
+CV = {"const", "volatile"}
+ELABORATED = {"struct", "class", "union", "enum", "typename"}
+OPERATOR = re.compile(r"^operator\b(?!\w)")
+
+
+def split_outside(text, separator):
+    """text split at each separator outside brackets."""
+    parts, depth, start = [], 0, 0
+    for i, ch in enumerate(text):
+        if ch in "(<[{":
+            depth += 1
+        elif ch in ")>]}":
+            depth -= 1
+        elif ch == separator and depth == 0:
+            parts.append(text[start:i])
+            start = i + 1
+    parts.append(text[start:])
+    return parts
+
+
+def outside_brackets(tokens):
+    """The indexes of the tokens outside every bracket."""
+    depth, kept = 0, []
+    for i, token in enumerate(tokens):
+        if token in ("(", "<", "[", "{"):
+            depth += 1
+        elif token in (")", ">", "]", "}"):
+            depth -= 1
+        elif depth == 0:
+            kept.append(i)
+    return kept
+
+
+def parameter_type(text):
+    """A parameter's type as a call sees it: its tokens without its name, the
+    keywords of an elaborated type or a by-value parameter's own const; an
+    array a pointer."""
+    tokens = [t for t in TOKEN.findall(text) if t not in ELABORATED]
+    # The name: inside the parentheses of a pointer to a function, before an
+    # array's brackets, else last.
+    at = len(tokens) - 1
+    for i in range(len(tokens) - 1):
+        if tokens[i] == "(" and tokens[i + 1] in ("*", "&", "&&"):
+            j = i + 1
+            while j < len(tokens) and tokens[j] in {"*", "&", "&&"} | CV:
+                j += 1
+            at = j if j + 1 < len(tokens) and tokens[j + 1] == ")" else -1
+            break
+    else:
+        if "[" in tokens:
+            at = tokens.index("[") - 1
+    if (0 < at < len(tokens) and IDENTIFIER.fullmatch(tokens[at]) and tokens[at] not in BUILTIN_TYPES | CV
+            and tokens[at - 1] != "::" and any(IDENTIFIER.fullmatch(t) and t not in CV for t in tokens[:at])):
+        del tokens[at]
+    if "[" in tokens:
+        first = tokens.index("[")
+        tokens = tokens[:first] + ["*"] + [t for t in tokens[first:] if t not in "[]" and not t.isdigit()]
+    outer = outside_brackets(tokens)
+    if not any(tokens[i] in ("*", "&", "&&") for i in outer):
+        tokens = [t for i, t in enumerate(tokens) if not (t in CV and i in outer)]
+    else:
+        while tokens and tokens[-1] in CV:
+            tokens.pop()
+    # The parameters of a function type within (a pointer to a function, a
+    # std::function's argument) the same way.
+    kept, i = [], 0
+    while i < len(tokens):
+        if tokens[i] == "(" and i + 1 < len(tokens) and tokens[i + 1] not in ("*", "&", "&&"):
+            depth, end = 0, i
+            for end in range(i, len(tokens)):
+                depth += (tokens[end] == "(") - (tokens[end] == ")")
+                if depth == 0:
+                    break
+            kept.append("(" + ", ".join(parameters(" ".join(tokens[i:end + 1]))[0]) + ")")
+            i = end + 1
+        else:
+            kept.append(tokens[i])
+            i += 1
+    return " ".join(kept)
+
+
+def parameters(signature):
+    """(parameter types, fewest arguments, most arguments or None for any, default arguments) of a signature."""
+    text = ATTRIBUTE.sub(" ", signature or "()").strip()
+    depth = 0
+    for i, ch in enumerate(text):
+        depth += (ch == "(") - (ch == ")")
+        if depth == 0:
+            text = text[1:i]
+            break
+    params = [p for p in split_outside(text, ",") if p.strip()]
+    if [p.strip() for p in params] == ["void"]:
+        params = []
+    types, defaults, fewest, most = [], [], 0, len(params)
+    for param in params:
+        head, *default = split_outside(param, "=")
+        if "..." in TOKEN.findall(head):
+            most = None
+        elif not default:
+            fewest += 1
+        types.append(parameter_type(head))
+        defaults.append(" ".join(TOKEN.findall(default[0])) if default else None)
+    return tuple(types), fewest, most, tuple(defaults)
+
+
+def template_words(text):
+    return " ".join(TOKEN.findall(re.sub(r"\bclass\b", "typename", text or "")))
+
+
+class Function:
+    """A function as a tag shows it: the name it is called by and what tells it from another of that name."""
+
+    def __init__(self, tag, where):
+        self.scope = tag.get("scope", "")
+        self.name = tag["name"]
+        self.types, self.fewest, self.most, self.defaults = parameters(tag.get("signature"))
+        self.template = template_words(tag.get("template"))
+        self.specialisation = template_words(tag.get("specialization"))
+        self.where = where
+        self.header = where.rsplit(":", 1)[0]
+        self.written = (tag.get("template"), tag.get("specialization") or "", tag.get("signature") or "()")
+
+    def key(self):
+        return self.types, self.template, self.specialisation
+
+    def shown(self):
+        template, specialisation, signature = self.written
+        name = (self.scope + "::" + self.name).lstrip(":")
+        return f"{'template ' + template + ' ' if template else ''}{name}{specialisation}{signature}"
+
+    def takes_a_call_of(self, other):
+        """Whether some count of arguments suits both: a call of one could choose the other."""
+        return (self.most is None or self.most >= other.fewest) and (other.most is None or other.most >= self.fewest)
+
+
+SPECIALISED_KINDS = {"class", "struct", "union", "function", "prototype"}
+EXPLICIT_SPECIALISATION = re.compile(r"\btemplate\s*<\s*>")
+
+
+def specialisation(tag):
+    return bool(tag.get("specialization")) or tag.get("template") == "<>"
+
+
+class HeaderDeclarations:
+    """What the headers of the source tree (the engine's and Box2D's) declare,
+    read after the preprocessor: the functions at namespace scope and the
+    function templates' specialisations by name, the variables at namespace
+    scope, and each name they declare at namespace scope."""
+
+    def __init__(self, texts, source):
+        self.functions = collections.defaultdict(list)
+        self.variables, self.variable_names = set(), set()
+        self.function_names = {}
+        self.names = {}
+        for path, tags in sorted(ctags(texts).items()):
+            relative = os.path.relpath(path, source)
+            unscoped = scope_of_enum(tags)
+            for tag in tags:
+                kind, name = tag["kind"], tag["name"]
+                if ANONYMOUS.match(name) or any(ANONYMOUS.match(p) for p in tag.get("scope", "").split("::")):
+                    continue
+                where = f"{relative}:{tag.get('line', 0)}"
+                if kind in ("function", "prototype") and (namespace_scope(tag) or specialisation(tag)):
+                    self.functions[(tag.get("scope", ""), name)].append(Function(tag, where))
+                    self.function_names.setdefault(name, where)
+                elif kind in ("variable", "externvar") and namespace_scope(tag):
+                    self.variables.add((tag.get("scope", ""), name))
+                    self.variable_names.add(name)
+                elif kind == "enumerator":
+                    if tag.get("scope", "") not in unscoped or tag.get("scopeKind") != "enum":
+                        continue
+                elif kind not in OWN_KINDS or not namespace_scope(tag):
+                    continue
+                self.names.setdefault(name, where)
+
+    def overloads_apart(self):
+        """Problems: a name's functions, declared by two headers, that one call could choose between."""
+        problems = []
+        for functions in self.functions.values():
+            for one, other in itertools.combinations(sorted(functions, key=lambda f: f.where), 2):
+                if one.header == other.header:
+                    continue
+                if one.key() != other.key() and one.takes_a_call_of(other):
+                    why = "with other parameters"
+                elif one.key() == other.key() and one.defaults != other.defaults:
+                    why = "with other default arguments"
+                else:
+                    continue
+                problems.append(f"{one.where}: {one.shown()} and {other.where}: {other.shown()} are declared by two "
+                                f"headers {why}: a file that includes one finds the other too after a file of its "
+                                "batch that includes that, and a call of its own may choose it (one header declares "
+                                "a name's overloads and default arguments)")
+        return problems
+
+    def declares_exactly(self, function):
+        return any(d.key() == function.key() for d in self.functions.get((function.scope, function.name), ()))
+
+    def declaring(self, name):
+        """Where a header declares a function of that name (in any namespace), or None."""
+        return self.function_names.get(name)
+
+
 def header_names(source):
-    """The names the engine's headers declare: every one (such a name is shared
-    on purpose), those at namespace scope, with a header declaring each, and
-    those of them a header declares as functions."""
+    """The names the engine's headers declare, read as they are written: every
+    one (such a name is shared on purpose), and those at namespace scope, with a
+    header declaring each."""
     headers = [os.path.join(d, f) for top in ("src", "third_party") for d, _, fs in os.walk(os.path.join(source, top))
                for f in fs if f.endswith(".h")]
-    args = ["ctags", "--output-format=json", "--fields=+nKSZ", "--kinds-C++=+px", "--language-force=C++", "-f", "-"]
-    result = subprocess.run(args + headers, capture_output=True, text=True)
+    result = subprocess.run(CTAGS + ["--kinds-C++=+px"] + headers, capture_output=True, text=True)
     if result.returncode != 0:
         raise RuntimeError(f"ctags failed on the headers:\n{result.stderr}")
     tags = [json.loads(line) for line in result.stdout.splitlines() if '"_type": "tag"' in line]
     unscoped = scope_of_enum(tags)
-    shared, declared, functions = set(), {}, set()
+    shared, declared = set(), {}
     for tag in tags:
         shared.add(tag["name"])
         kind = tag["kind"]
@@ -316,9 +563,7 @@ def header_names(source):
         if outer and not tag["name"].startswith("__anon"):
             where = f"{os.path.relpath(tag['path'], source)}:{tag.get('line', 0)}"
             declared.setdefault(tag["name"], where)
-            if kind in ("function", "prototype"):
-                functions.add(tag["name"])
-    return shared, declared, functions
+    return shared, declared
 
 
 def outside_names(texts):
@@ -340,15 +585,41 @@ def outside_names(texts):
     return declared
 
 
-def check_compile(compiled, words, directory, members, batched, shared, declared, functions, outside):
-    """Each engine file of one compile: (file, own names with their lines, problems of the file alone)."""
-    texts, left_open = own_lines(compiled, words, directory, members, outside)
+def read_compile(compiled, words, directory, members, batched, headers):
+    """Each engine file of one compile: (file, its tags, problems of its text)."""
+    texts, left_open = own_lines(compiled, words, directory, members, headers)
     tags = ctags(texts)
-    checked = [(path, *check_file(path, texts[path], tags[path], batched, shared, declared, functions))
-               for path in members]
-    if batched and checked:
-        checked[0][2].extend(left_open)
-    return checked
+    read = [(path, tags[path], macros_left(path, texts[path]) + unread_specialisations(path, texts[path], tags[path])
+             if batched else []) for path in members]
+    if batched and read:
+        read[0][2].extend(left_open)
+    return read
+
+
+def macros_left(path, text):
+    """Problems: the macros a file defines and leaves defined."""
+    defined = {}
+    code = RAW_STRING.sub(lambda m: "\n" * m.group(0).count("\n"), text)
+    for number, line in enumerate(code.splitlines(), 1):
+        if m := DEFINE.match(line):
+            defined[m.group(1)] = number
+        elif m := UNDEF.match(line):
+            defined.pop(m.group(1), None)
+    return [f"{path}:{number}: the macro {name} is not #undef'd before the file ends"
+            for name, number in sorted(defined.items(), key=lambda item: item[1])]
+
+
+def unread_specialisations(path, text, tags):
+    """Problems: the explicit specialisations of a file that Ctags lists as
+    none it reads (of a variable template, of a class template's static
+    member), which the check could not hold."""
+    read = {tag.get("line", 0) for tag in tags if specialisation(tag) and tag["kind"] in SPECIALISED_KINDS}
+    code = RAW_STRING.sub(lambda m: "\n" * m.group(0).count("\n"), text)
+    return [f"{path}:{number}: an explicit specialisation of another kind than a class's or a function's: a later "
+            "file of its batch that uses the template for its arguments gets it, alone the template (it lives in "
+            "the header that declares the template)"
+            for number, line in enumerate(code.splitlines(), 1)
+            if EXPLICIT_SPECIALISATION.search(line) and not read & {number, number + 1, number + 2}]
 
 
 def own_declaration(tag):
@@ -361,32 +632,52 @@ def own_declaration(tag):
     return re.search(r"\bstatic\b", before) is not None
 
 
-def check_file(path, text, tags, batched, shared, declared, functions):
-    """(own names with their lines, problems of the file alone), from its text and its tags."""
+def own_types(tags):
+    """The types a file defines at namespace scope (not its specialisations of others' templates)."""
+    return {tag["name"] for tag in tags if tag["kind"] in ("class", "struct", "union", "enum", "typedef")
+            and namespace_scope(tag) and not specialisation(tag)}
+
+
+def mentions(words, names):
+    return any(word in names for word in IDENTIFIER.findall(words))
+
+
+def check_file(path, tags, batched, shared, declared, headers):
+    """(own names with their lines, problems), from a file's tags."""
     problems = []
-    if batched:
-        defined = {}
-        code = RAW_STRING.sub(lambda m: "\n" * m.group(0).count("\n"), text)
-        for number, line in enumerate(code.splitlines(), 1):
-            if m := DEFINE.match(line):
-                defined[m.group(1)] = number
-            elif m := UNDEF.match(line):
-                defined.pop(m.group(1), None)
-        for name, number in sorted(defined.items(), key=lambda item: item[1]):
-            problems.append(f"{path}:{number}: the macro {name} is not #undef'd before the file ends")
     unscoped = scope_of_enum(tags)
+    types = own_types(tags)
+    templates = {tag["name"] for tag in tags if tag["kind"] in ("function", "prototype") and tag.get("template")
+                 and namespace_scope(tag) and not specialisation(tag)}
     names = collections.defaultdict(list)
     for tag in tags:
         kind, name, line = tag["kind"], tag["name"], tag.get("line", 0)
-        if name.startswith("__anon") or name == "main" or STATIC_ASSERT.match(tag.get("pattern", "")):
+        pattern = tag.get("pattern", "")
+        if name.startswith("__anon") or name == "main" or STATIC_ASSERT.match(pattern) or INSTANTIATION.match(pattern):
             continue
+        scope = tag.get("scope", "")
+        function = kind in ("function", "prototype")
         if kind in ("using", "name"):
             if namespace_scope(tag) and batched:
                 what = "using namespace " + name if kind == "using" else "using " + name
                 problems.append(f"{path}:{line}: `{what}` at namespace scope reaches the files after it in a batch")
             continue
-        scope = tag.get("scope", "")
+        if specialisation(tag) and (kind in ("class", "struct", "union") or function and not namespace_scope(tag)):
+            # A later file of the batch that uses the template for these
+            # arguments gets the file's specialisation, alone the template.
+            if batched and function:
+                check_function(path, tag, declared, headers, types, templates, names, problems)
+            elif batched and not mentions(f"{scope} {name} {tag.get('specialization', '')}", types):
+                problems.append(f"{path}:{line}: the file specialises {scope + '::' if scope else ''}{name}"
+                                f"{tag.get('specialization', '<>')} for types it does not define: a later file of "
+                                "its batch that uses the template for them gets the file's specialisation (it lives "
+                                "in the header that declares the type)")
+            continue
         if scope.split("::")[0] == "std":
+            if batched and tag.get("scopeKind") == "namespace" and kind in OWN_KINDS and not mentions(
+                    f"{name} {tag.get('signature', '')}", types):
+                problems.append(f"{path}:{line}: the file defines {scope}::{name} for types it does not define: a "
+                                "later file of its batch finds it, alone the library's (it lives in a header)")
             continue
         if kind == "enumerator":
             if tag.get("scopeKind") != "enum" or scope not in unscoped:
@@ -394,18 +685,61 @@ def check_file(path, text, tags, batched, shared, declared, functions):
         elif kind not in OWN_KINDS or not namespace_scope(tag):
             continue
         internal = tag.get("file") or any(ANONYMOUS.match(part) for part in scope.split("::"))
+        if function and OPERATOR.match(name) and not mentions(tag.get("signature", ""), types) and (
+                internal or not headers.declares_exactly(Function(tag, ""))):
+            if batched:
+                problems.append(f"{path}:{line}: the file's own {name}{tag.get('signature', '')} takes no type the "
+                                "file defines: a later file of its batch that applies the operator to these types "
+                                "finds it, alone not (an operator for others' types lives in the header that declares "
+                                "them)")
+            continue
+        if function and not internal:
+            if batched:
+                check_function(path, tag, declared, headers, types, templates, names, problems)
+            continue
         if not internal and name in shared:
+            if kind == "variable" and batched and name in declared and (scope, name) not in headers.variables:
+                problems.append(f"{path}:{line}: the file's own variable {name} is not the one {declared[name]} "
+                                "declares: in a batch a later file's uses of the header's name could find the file's")
             continue
         if batched and name in declared:
             if kind != "prototype" or own_declaration(tag):
                 problems.append(f"{path}:{line}: {name} is the file's own, and {declared[name]} declares {name} at "
                                 "namespace scope: in a batch a later file's calls of the header's could find the file's")
-            elif name in functions:
+            elif name not in headers.variable_names:
+                # (Ctags takes a variable constructed with arguments for a declaration.)
                 problems.append(f"{path}:{line}: the file declares {name} itself, and {declared[name]} declares it: "
                                 "a declaration of its own could be of other parameters, an overload no header knows "
-                                "that in a batch takes a later file's calls (include the header)")
+                                "(or a deduction guide of a header's class template) that in a batch takes a later "
+                                "file's calls (include the header)")
         names[name].append(line)
     return names, problems
+
+
+def check_function(path, tag, declared, headers, types, templates, names, problems):
+    """A function of external linkage the file defines, or a function
+    template's specialisation: the one a header declares exactly, else the
+    file's own, whose name no header declares."""
+    function = Function(tag, f"{path}:{tag.get('line', 0)}")
+    name = function.name
+    if headers.declares_exactly(function):
+        if tag["kind"] == "function" and any(d is not None for d in function.defaults):
+            problems.append(f"{function.where}: the file's definition of {function.shown()} gives default arguments: "
+                            "a later file of its batch could call it with fewer (they belong in the header)")
+        return
+    where = headers.declaring(name) or declared.get(name)
+    if where is not None:
+        problems.append(f"{function.where}: {function.shown()} is no function a header declares, and {where} "
+                        f"declares {name}: an overload or a specialisation the file defines takes a later file's "
+                        "calls of the header's in a batch (the header declares exactly it, or the file's own helper "
+                        "has a name of its own)")
+    elif specialisation(tag) and name not in templates and not mentions(
+            f"{function.scope} {function.specialisation} {' '.join(function.types)}", types):
+        problems.append(f"{function.where}: the file specialises {function.shown()}, a template it does not define, "
+                        "for types it does not define: a later file of its batch gets the specialisation, alone the "
+                        "template")
+    elif namespace_scope(tag):
+        names[name].append(tag.get("line", 0))
 
 
 def main():
@@ -419,39 +753,43 @@ def main():
     if not units:
         print(f"{options.build}: no engine file in compile_commands.json", file=sys.stderr)
         return 1
-    shared, declared, functions = header_names(source)
-    outside = OutsideHeaders(source)
-    problems = []
-    batched_owners = collections.defaultdict(list)
+    headers = HeaderTexts(source)
+    read = collections.defaultdict(list)
     with concurrent.futures.ThreadPoolExecutor(max_workers=max(1, options.jobs)) as pool:
-        for target, files in sorted(units.items()):
-            jobs = {pool.submit(check_compile, compiled, words, options.build, members, batched, shared, declared,
-                                functions, outside): batched
-                    for compiled, words, members, batched in files}
-            owners = collections.defaultdict(list)
-            count = 0
-            for job in concurrent.futures.as_completed(jobs):
-                for path, names, own_problems in job.result():
-                    count += 1
-                    problems.extend(own_problems)
-                    if jobs[job]:
-                        for name, lines in names.items():
-                            owners[name].append((os.path.relpath(path, source), min(lines)))
-            for name, places in sorted(owners.items()):
-                batched_owners[name].extend(places)
-                if len(places) > 1:
-                    where = ", ".join(f"{p}:{line}" for p, line in sorted(places))
-                    problems.append(f"{target}: {name} is defined by {len(places)} files of its own: {where}")
-            print(f"{target}: {count} files, {len(owners)} names of their own")
-    # The headers outside the source tree, once all batches are read.
-    library = outside_names(outside.texts)
-    print(f"headers outside the source tree: {len(outside.texts)}, {len(library)} names at global scope")
+        jobs = {pool.submit(read_compile, compiled, words, options.build, members, batched, headers): (target, batched)
+                for target, files in sorted(units.items()) for compiled, words, members, batched in files}
+        for job in concurrent.futures.as_completed(jobs):
+            target, batched = jobs[job]
+            read[target].extend((path, tags, problems, batched) for path, tags, problems in job.result())
+    # The headers, once all batches are read.
+    shared, declared = header_names(source)
+    declarations = HeaderDeclarations(headers.engine, source)
+    for name, where in declarations.names.items():
+        declared.setdefault(name, where)
+    problems = declarations.overloads_apart()
+    batched_owners = collections.defaultdict(list)
+    for target, files in sorted(read.items()):
+        owners = collections.defaultdict(list)
+        for path, tags, own_problems, batched in sorted(files, key=lambda file: file[0]):
+            names, tag_problems = check_file(path, tags, batched, shared, declared, declarations)
+            problems.extend(own_problems + tag_problems)
+            if batched:
+                for name, lines in names.items():
+                    owners[name].append((os.path.relpath(path, source), min(lines)))
+        for name, places in sorted(owners.items()):
+            batched_owners[name].extend(places)
+            if len(places) > 1:
+                where = ", ".join(f"{p}:{line}" for p, line in sorted(places))
+                problems.append(f"{target}: {name} is defined by {len(places)} files of its own: {where}")
+        print(f"{target}: {len(files)} files, {len(owners)} names of their own")
+    library = outside_names(headers.texts)
+    print(f"headers outside the source tree: {len(headers.texts)}, {len(library)} names at global scope")
     for name, places in sorted(batched_owners.items()):
         if name in library:
             for p, line in sorted(places):
                 problems.append(f"{p}:{line}: {name} is the file's own, and {library[name]} declares {name} at "
                                 "global scope: in a batch a later file's calls of the library's could find the file's")
-    for problem in sorted(problems):
+    for problem in sorted(set(problems)):
         print(problem)
     if problems:
         print(f"{len(problems)} problems: a batch of these files could change what a name means", file=sys.stderr)
