@@ -332,10 +332,16 @@ void HandleAsync() {
   Platform_RunNativeCallbacks();
   DsMutexLock lock;
   InputQuery_BeginPass();
+  // Only the requests made before the pass are its own: one that an event of
+  // the pass makes (a save in the handler of a save's event) waits for the
+  // next step, so a handler that always asks again cannot hold the pass
+  // forever. Ids count up, so the first id of the pass's later records ends
+  // its share.
+  const int32_t firstLater = HttpRequest_PeekNextId();
   HTTP_REQ_CONTEXT* previous = nullptr;
   for (HTTP_REQ_CONTEXT* record = HttpRequest_List; record;) {
     HTTP_REQ_CONTEXT* next = record->m_pNext;
-    if (!record->m_Active) {
+    if (!record->m_Active || record->m_ID >= firstLater) {
       previous = record;
       record = next;
       continue;

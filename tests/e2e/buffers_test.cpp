@@ -136,4 +136,26 @@ TEST(BuffersEndToEnd, AsynchronousRequestsAreDoneInTheOrderMade) {
   EXPECT_EQ(ReadText(folder.File("save/default/late.bin")), u32(555));
 }
 
+// A handler of the save's event that saves again each time: the pass does
+// the requests made before it, so each step fires one event and the run ends
+// at its last frame (a pass that took the handler's own requests never ended).
+TEST(BuffersEndToEnd, ASaveMadeByItsOwnEventsHandlerWaitsForTheNextStep) {
+  const std::string again = Drop(Call("buffer_save_async", {Self("b"), Str("again.bin"), Num(0), Num(4)}));
+  const std::string game = "object keeper\n  event create\n" +
+                           Set("b", Call("buffer_create", {Num(4), Num(kFixed), Num(1)})) + again +
+                           "  end\n  event step\n" + Print("step") + "  end\n  event other 72\n" + Print("saved") +
+                           again + "  end\nend\nroom r0\n  instance keeper 0 0\nend\n";
+  CTempFolder folder;
+  WriteBytes(folder.File("game.ios"), Game(game));
+  const SRunResult run = RunProgram(folder, {"timeout", "-s", "KILL", "120", VANTOR_BINARY, "--save-dir",
+                                             folder.File("save"), "--max-frames", "4", "--no-frame-limit",
+                                             folder.File("game.ios")});
+  ASSERT_EQ(run.status, 0) << run.err;
+  std::string lines;
+  std::istringstream out(run.out);
+  for (std::string line; std::getline(out, line);)
+    if (line == "step" || line == "saved") lines += line + " ";
+  EXPECT_EQ(lines, "step saved step saved step saved step saved ");
+}
+
 }  }  // namespace
