@@ -98,16 +98,32 @@ long OpenBeneath(int folder, const char* path, int flags, mode_t mode) {
   return syscall(SYS_openat2, folder, path, &how, sizeof how);
 }
 
+// Whether the test setting asks for the resolution to be said.
+bool Reported() {
+  static const bool reported = TestSetting_On(ETestSetting::kAreaReport);
+  return reported;
+}
+
 // Whether the kernel resolves beneath a folder: looked at once. An older
 // kernel, or a filter answering ENOSYS or EPERM, leaves the walk alone (so
 // does the test setting that stands for them).
 bool KernelResolves() {
   static const bool resolves = [] {
-    if (TestSetting_On(ETestSetting::kAreaWalkOnly)) return false;
+    if (TestSetting_On(ETestSetting::kAreaWalkOnly)) {
+      if (Reported()) std::fprintf(stderr, "area: walked part by part (VANTOR_AREA_WALK_ONLY)\n");
+      return false;
+    }
     const long fd = OpenBeneath(AT_FDCWD, ".", O_PATH | O_DIRECTORY, 0);
+    const int error = errno;
     if (fd >= 0) close(int(fd));
     // Any other answer (a working folder removed meanwhile) is the folder's, not the call's.
-    return fd >= 0 || (errno != ENOSYS && errno != EPERM && errno != EINVAL && errno != E2BIG);
+    const bool kernel = fd >= 0 || (error != ENOSYS && error != EPERM && error != EINVAL && error != E2BIG);
+    if (Reported() && kernel) std::fprintf(stderr, "area: resolved by the kernel\n");
+    if (Reported() && !kernel) {
+      const char* name = error == ENOSYS ? "ENOSYS" : error == EPERM ? "EPERM" : error == EINVAL ? "EINVAL" : "E2BIG";
+      std::fprintf(stderr, "area: walked part by part (openat2 answers %s)\n", name);
+    }
+    return kernel;
   }();
   return resolves;
 }
@@ -361,6 +377,7 @@ struct SPlace {
 };
 
 bool WalkTo(const SPlace& place, bool followLast, bool makeFolders, SWalk& out) {
+  if (Reported()) std::fprintf(stderr, "area: walk of %s\n", place.below);
   CWalker walker(place.area);
   return walker.Walk(place.below, followLast, makeFolders, out);
 }
