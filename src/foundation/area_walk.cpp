@@ -98,16 +98,32 @@ long OpenBeneath(int folder, const char* path, int flags, mode_t mode) {
   return syscall(SYS_openat2, folder, path, &how, sizeof how);
 }
 
+// Whether the test setting asks for the resolution to be said.
+bool Reported() {
+  static const bool reported = TestSetting_On(ETestSetting::kAreaReport);
+  return reported;
+}
+
 // Whether the kernel resolves beneath a folder: looked at once. An older
 // kernel, or a filter answering ENOSYS or EPERM, leaves the walk alone (so
 // does the test setting that stands for them).
 bool KernelResolves() {
   static const bool resolves = [] {
-    if (TestSetting_On(ETestSetting::kAreaWalkOnly)) return false;
+    if (TestSetting_On(ETestSetting::kAreaWalkOnly)) {
+      if (Reported()) std::fprintf(stderr, "area: walked part by part (VANTOR_AREA_WALK_ONLY)\n");
+      return false;
+    }
     const long fd = OpenBeneath(AT_FDCWD, ".", O_PATH | O_DIRECTORY, 0);
+    const int error = errno;
     if (fd >= 0) close(int(fd));
     // Any other answer (a working folder removed meanwhile) is the folder's, not the call's.
-    return fd >= 0 || (errno != ENOSYS && errno != EPERM && errno != EINVAL && errno != E2BIG);
+    const bool kernel = fd >= 0 || (error != ENOSYS && error != EPERM && error != EINVAL && error != E2BIG);
+    if (Reported() && kernel) std::fprintf(stderr, "area: resolved by the kernel\n");
+    if (Reported() && !kernel) {
+      const char* name = error == ENOSYS ? "ENOSYS" : error == EPERM ? "EPERM" : error == EINVAL ? "EINVAL" : "E2BIG";
+      std::fprintf(stderr, "area: walked part by part (openat2 answers %s)\n", name);
+    }
+    return kernel;
   }();
   return resolves;
 }
@@ -143,7 +159,8 @@ struct SWalk {
 // The part-by-part walk beneath the area's folder, for what the kernel does
 // not resolve. It holds two descriptors whatever the depth (the area's folder
 // and the folder it stands in) and the identity of each folder it passed
-// through: a ".." goes to the folder it came from, checked, or fails.
+// through: a ".." goes to the folder it came from, checked, or fails; one
+// at the area's folder goes on outside, by name, until the path comes back.
 class CWalker {
  public:
   explicit CWalker(TAreaFolder area) : m_area(std::move(area)) { m_ids.emplace_back(m_area->device, m_area->inode); }
@@ -156,12 +173,14 @@ class CWalker {
   bool Walk(std::string_view below, bool followLast, bool makeFolders, SWalk& out) {
     std::deque<std::string> pending;
     AddParts(below, pending);
+    m_followLast = followLast;
     int turns = 0;  // links followed and parts looked at again; folders made do not count
     while (!pending.empty()) {
       std::string part = std::move(pending.front());
       pending.pop_front();
       if (part == "..") {
-        if (!Up()) return false;
+        // Above the area's folder the path is read on outside until it comes back.
+        if (!(m_names.empty() ? FromOutside(RealParent(), pending) : Up())) return false;
         continue;
       }
       const bool last = pending.empty();
@@ -226,10 +245,10 @@ class CWalker {
     m_names.clear();
     m_ids.resize(1);
   }
-  // To the folder the walk came from: the kernel's ".." when it still is
-  // that folder (a folder moved meanwhile fails: it may lead anywhere).
+  // To the folder the walk came from (below the area's folder): the kernel's
+  // ".." when it still is that folder (a folder moved meanwhile fails: it
+  // may lead anywhere).
   bool Up() {
-    if (m_names.empty()) return WalkRefused(EXDEV);
     if (m_names.size() == 1) {
       ToArea();
       return true;
@@ -264,13 +283,18 @@ class CWalker {
     }
     return m_realRoot;
   }
+  // The real path of the folder above the area's; empty when the area's has none.
+  std::string RealParent() {
+    if (RealRoot().size() < 2) return {};
+    return m_realRoot.substr(0, std::max<size_t>(m_realRoot.rfind('/', m_realRoot.size() - 2), 1));
+  }
 
   // Puts a link's target (the link `name` in `folder`) before the parts
-  // still to walk. A relative one that stays below the area's folder is
-  // walked from the link's folder; one written through the folders above
-  // it, and an absolute one, are read as the path they name (lexically,
-  // from the area's real path) and walked from the area's folder when that
-  // lies in the area (by name, or by its real path); anything else leads out.
+  // still to walk, to be read as the kernel reads it: a relative one from
+  // the link's folder (its ".." parts through the folders the walk came
+  // from, and past the area's folder outside), an absolute one from the
+  // area's folder where it names it (by its configured or its real path),
+  // else from the root, outside.
   bool FollowLink(int folder, const char* name, std::deque<std::string>& pending) {
     std::string target(kMaxPathLength + 1, '\0');
     const ssize_t length = readlinkat(folder, name, target.data(), target.size());
@@ -279,38 +303,51 @@ class CWalker {
     target.resize(size_t(length));
     if (target.empty()) return WalkRefused(ENOENT);
     if (target[0] != '/') {
-      if (StaysBelow(target)) {
-        AddParts(target, pending);
-        return true;
-      }
-      if (RealRoot().empty()) return false;
-      std::string named = m_realRoot;
-      for (const std::string& part : m_names) named += part + '/';
-      target = named + target;
+      AddParts(target, pending);
+      return true;
     }
-    std::string normalised, below;
-    if (!Path_Normalise(target, normalised)) return WalkRefused(EXDEV);
-    if (!Inside(normalised, m_area->path, below)) {
-      if (RealRoot().empty()) return false;
-      if (!Inside(normalised, m_realRoot, below)) {
-        const std::string real = Path_Real(normalised);
-        if (real.empty() || !Inside(real, m_realRoot, below)) return WalkRefused(EXDEV);
-      }
+    std::string below;
+    if (Inside(target, m_area->path, below) || (!RealRoot().empty() && Inside(target, m_realRoot, below))) {
+      ToArea();
+      AddParts(below, pending);
+      return true;
     }
-    ToArea();
-    AddParts(below, pending);
-    return true;
+    AddParts(target, pending);
+    return FromOutside("/", pending);
   }
 
-  // Whether a relative target's ".." parts never rise above the area's folder
-  // from the folder the walk stands in.
-  bool StaysBelow(std::string_view target) const {
-    size_t depth = m_names.size();
-    for (const std::string_view part : Path_Parts(target)) {
-      if (part != "..") ++depth;
-      else if (depth-- == 0) return false;
+  // Reads the parts still to walk on from a folder outside the area (`at`,
+  // its real path) until the path comes back into the area, where the walk
+  // goes on from the area's folder: a link's whole path is followed when it
+  // comes back, however it is written (`par/save/slot.txt` with `par` a link
+  // to the folder above the area's). Outside, each folder is named by its
+  // real path (realpath: a ".." goes where the kernel takes it) and nothing
+  // is opened. A path that ends outside leads out (EXDEV).
+  bool FromOutside(std::string at, std::deque<std::string>& pending) {
+    if (at.empty() || RealRoot().empty()) return WalkRefused(EXDEV);
+    std::string below;
+    while (!pending.empty()) {
+      std::string part = std::move(pending.front());
+      pending.pop_front();
+      if (part == "..") {
+        at.resize(std::max<size_t>(at.rfind('/'), 1));
+      } else {
+        if (at.back() != '/') at += '/';
+        at += part;
+        if (!Inside(at, m_realRoot, below)) {
+          // The last part is named, not followed, where the use does not follow it.
+          if (pending.empty() && !m_followLast) return WalkRefused(EXDEV);
+          at = Path_Real(at);
+          if (at.empty()) return WalkRefused(EXDEV);
+        }
+      }
+      if (Inside(at, m_realRoot, below)) {
+        ToArea();
+        AddParts(below, pending);
+        return true;
+      }
     }
-    return true;
+    return WalkRefused(EXDEV);
   }
 
   static bool Inside(const std::string& target, const std::string& root, std::string& below) {
@@ -324,6 +361,7 @@ class CWalker {
   std::vector<std::string> m_names;            // the folders below the area's, as walked
   std::vector<std::pair<dev_t, ino_t>> m_ids;  // the area's folder and each of them
   std::string m_realRoot;
+  bool m_followLast = true;
 };
 
 // A save-area path's area folder (now) and the part below it.
@@ -339,6 +377,7 @@ struct SPlace {
 };
 
 bool WalkTo(const SPlace& place, bool followLast, bool makeFolders, SWalk& out) {
+  if (Reported()) std::fprintf(stderr, "area: walk of %s\n", place.below);
   CWalker walker(place.area);
   return walker.Walk(place.below, followLast, makeFolders, out);
 }

@@ -9,11 +9,13 @@
 // folder there opened when they differ). The kernel resolves the path in
 // one call where it can (openat2 with RESOLVE_BENEATH); what it refuses goes part by part (openat, fstat,
 // readlinkat, renameat, unlinkat, mkdirat), and so does everything where
-// the kernel refuses the call itself. A link is followed only while it
-// stays inside the area: relative, or read as the path it names (lexically,
-// from the area's real path) when it is absolute or written through the
-// folders above the area's. The last part is opened with O_NOFOLLOW (a link
-// put there since the walk is walked in turn). What is opened, stated,
+// the kernel refuses the call itself. A link is followed when its whole
+// path comes back into the area, however it is written (through the
+// folders above the area's, through other links): read as the kernel reads
+// it, each part above the area's folder named by its real path and nothing
+// opened there; a path that ends outside leads out. The last part is
+// opened with O_NOFOLLOW (a link put there since the walk is walked in
+// turn). What is opened, stated,
 // removed, renamed or made is inside the area whatever lies there at that
 // moment. The walk holds two descriptors at any depth. Paths outside the
 // save area (the bundle) are used by name as given.

@@ -503,8 +503,8 @@ std::string LoadSave_GetSaveAppendPath(const char* name, std::string* readFrom) 
   if (readFrom != nullptr) readFrom->clear();
   const std::string own = SaveAreaPath(name, false);
   if (own.empty() || !NothingAt(own)) {
-    // A fifo, a device or a socket there is never read: the append starts
-    // empty, and its close's write fails and leaves it.
+    // A fifo, a device or a socket there is never read (nor written: the
+    // appending writer's open is refused).
     if (readFrom != nullptr && CanOpen(own)) *readFrom = own;
     return own;
   }

@@ -23,6 +23,12 @@
 //   VANTOR_AREA_WALK_ONLY   save-area paths walked part by part alone, as
 //                           where the kernel refuses to resolve beneath a
 //                           folder (foundation/area_walk.h)
+//   VANTOR_AREA_REPORT      how save-area paths are resolved said on standard
+//                           error: once "area: resolved by the kernel" or
+//                           "area: walked part by part (why)", and "area:
+//                           walk of PATH" (below the area's folder) for
+//                           each use the walk takes
+//                           (foundation/area_walk.h)
 // Code kept for a setting alone sits under "if constexpr (kTestSettings)" or
 // "#if VANTOR_TEST_SETTINGS". Included by the engine's sources (the build
 // header lies in the engine's own generated folder), not by the tests.
@@ -38,7 +44,8 @@
   X(kCollectorStress, "VANTOR_GC_STRESS")       \
   X(kCollectorReport, "VANTOR_GC_REPORT")      \
   X(kTypesCheck, "VANTOR_TYPES_CHECK")          \
-  X(kAreaWalkOnly, "VANTOR_AREA_WALK_ONLY")
+  X(kAreaWalkOnly, "VANTOR_AREA_WALK_ONLY")    \
+  X(kAreaReport, "VANTOR_AREA_REPORT")
 
 enum class ETestSetting {
 #define VANTOR_TEST_SETTING_ENUM(name, variable) name,

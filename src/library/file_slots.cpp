@@ -1,10 +1,14 @@
 #include "library/file_slots.h"
 
+#include <sys/stat.h>
+
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <new>
 #include <optional>
 
+#include "foundation/area_walk.h"
 #include "foundation/console.h"
 #include "foundation/file_layer.h"
 #include "foundation/memory.h"
@@ -107,6 +111,18 @@ SFOpenFile* OpenHandle(const std::string& readPath, const char* writeName, bool 
   return handle;
 }
 
+// Whether the close's write of a handle can go to the save-area path (its
+// folder made first): a regular file or nothing lies there, reached inside
+// the area. A place the area refuses (a link leading out of it, a fifo, a
+// folder, a file where a folder should be) fails the open, so no handle is
+// answered whose write would be dropped at the close.
+bool TakesTheWrite(const std::string& path) {
+  struct stat info;
+  if (Area_Stat(path.c_str(), &info, true) == 0) return S_ISREG(info.st_mode);
+  if (errno != ENOENT) return false;
+  return Area_Stat(File_ExtractDir(path).c_str(), &info, true) == 0 && S_ISDIR(info.st_mode);
+}
+
 FILE* LegacyStream(int32_t state, const char* message) {
   if (g_text[0].state != state || g_text[0].stream == nullptr) {
     Error_ShowRuntime(message, false);
@@ -152,7 +168,7 @@ int32_t FileBin_Open(const char* name, int32_t mode) {
   } else if (!savePath.empty()) {
     // Writes go to the save area, also for a file read from the bundle.
     File_CreateParentDirectory(savePath);
-    handle = OpenHandle(mode == 1 ? std::string() : found, name, false, false);
+    if (TakesTheWrite(savePath)) handle = OpenHandle(mode == 1 ? std::string() : found, name, false, false);
   }
   if (handle == nullptr) {
     DebugConsole->Output("Error opening binary file %s\n", name != nullptr ? name : "");
@@ -248,11 +264,11 @@ int32_t FileText_OpenWrite(const char* name) {
   const int32_t slot = FreeTextSlot();
   if (slot < 0) return -1;
   const std::string path = LoadSave_GetSavePath(name);
-  if (path.empty()) {
-    DebugConsole->Output(kFailedToOpen, name != nullptr ? name : "");
+  if (!path.empty()) File_CreateParentDirectory(path);
+  if (path.empty() || !TakesTheWrite(path)) {
+    DebugConsole->Output(kFailedToOpen, path.empty() ? (name != nullptr ? name : "") : path.c_str());
     return -1;
   }
-  File_CreateParentDirectory(path);
   g_text[slot].name = path;
   g_text[slot].handle = OpenHandle(std::string(), name, false, true);
   g_text[slot].state = 2;
@@ -268,7 +284,7 @@ int32_t FileText_OpenAppend(const char* name) {
   SFOpenFile* handle = nullptr;
   if (!path.empty()) {
     File_CreateParentDirectory(path);
-    handle = OpenHandle(readFrom, name, true, true);
+    if (TakesTheWrite(path)) handle = OpenHandle(readFrom, name, true, true);
   }
   if (handle == nullptr) {
     DebugConsole->Output(kFailedToOpen, path.empty() ? (name != nullptr ? name : "") : path.c_str());

@@ -106,6 +106,12 @@ inline bool PlainRunsLeftOut() {
   return false;
 }
 
+// The launcher that runs a command under a seccomp filter answering openat2
+// with an error: refuse_openat2 ENOSYS|EPERM PROGRAM [ARGUMENTS...].
+inline std::string RefuseOpenat2Binary() {
+  return (std::filesystem::path(VANTOR_BINARY).parent_path() / "refuse_openat2").string();
+}
+
 // Runs a program (its path first) with the arguments; standard output and
 // error go to files in folder. A stackBytes above 0 is the main thread's
 // stack limit for the run (deep recursion then shows at depths a test can
@@ -151,6 +157,11 @@ inline SRunResult RunProgram(const CTempFolder& folder, const std::vector<std::s
   std::vector<std::string> words = {(std::filesystem::path(VANTOR_BINARY).parent_path() / "peak_child").string()};
   if (stackBytes > 0) words.insert(words.end(), {"--stack", std::to_string(stackBytes)});
   words.push_back(peakPath);
+  // VANTOR_E2E_REFUSE_OPENAT2 (ENOSYS or EPERM; CTest's runs of the save
+  // area's games under it) runs the command, and all it starts, under a
+  // seccomp filter answering the kernel's openat2 so.
+  if (const char* refused = std::getenv("VANTOR_E2E_REFUSE_OPENAT2"); refused != nullptr && *refused != '\0')
+    words.insert(words.end(), {RefuseOpenat2Binary(), refused});
   words.insert(words.end(), command.begin(), command.end());
   std::vector<std::string> entries;
   for (char** entry = environ; *entry; ++entry) {

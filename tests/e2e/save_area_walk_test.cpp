@@ -4,10 +4,18 @@
 // small descriptor limit, and links that leave the area's folder and come
 // back. Each runs with the kernel resolving paths beneath the area's
 // folder and with the part-by-part walk alone (VANTOR_AREA_WALK_ONLY, as on
-// a kernel that refuses the call).
+// a kernel that refuses the call). The kernel's resolution itself is held
+// against the walk it spares (VANTOR_AREA_REPORT) and against real filters
+// refusing its call (refuse_openat2).
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <linux/openat2.h>
+#include <sys/syscall.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <ostream>
 #include <string>
@@ -191,6 +199,110 @@ TEST_P(SaveAreaWalk, DeepSavesAndLinksOutOfTheFolderAndBackAreSoundWork) {
   EXPECT_TRUE(fs::is_symlink(fs::symlink_status(save + "up.txt")));
   EXPECT_NE(run.out.find("out \n"), std::string::npos) << run.out;
   EXPECT_EQ(ReadText(folder.File("game/outside.txt")), "outside\n");
+}
+
+// Whether this kernel resolves a path beneath a folder in one call.
+bool KernelOffersTheCall() {
+  struct open_how how = {};
+  how.flags = O_PATH | O_DIRECTORY | O_CLOEXEC;
+  how.resolve = RESOLVE_BENEATH;
+  const long fd = syscall(SYS_openat2, AT_FDCWD, ".", &how, sizeof how);
+  if (fd >= 0) close(int(fd));
+  return fd >= 0;
+}
+
+// Every file in the folder below it, with what it holds, in order.
+std::string FilesBelow(const std::string& folder) {
+  std::vector<std::string> files;
+  for (const auto& entry : fs::recursive_directory_iterator(folder))
+    if (entry.is_regular_file())
+      files.push_back(fs::relative(entry.path(), folder).string() + ": " + ReadText(entry.path().string()));
+  std::sort(files.begin(), files.end());
+  std::string all;
+  for (const std::string& file : files) all += file + "\n";
+  return all;
+}
+
+// The save area's common uses on files five folders deep, which the game
+// prints the answers of: the kernel resolves them all in one call each
+// (the runner says how under VANTOR_AREA_REPORT), none is walked part by
+// part. Where its call is refused, by a real seccomp filter answering
+// ENOSYS or EPERM or by the test setting, every use is walked, with the same
+// answers and the same files, the users' runner's too.
+TEST(AreaResolution, TheKernelResolvesTheCommonUsesAndWhereItsCallIsRefusedTheWalkGivesTheSameAnswers) {
+  if (std::getenv("VANTOR_E2E_REFUSE_OPENAT2") != nullptr) GTEST_SKIP() << "its runs make their own filters";
+  const std::string d = "a/b/c/d/e/";
+  std::string code = WriteText(Str(d + "t.txt"), Str("one"));
+  code += Store("global.f", Call("file_text_open_append", {Str(d + "t.txt")})) +
+          Drop(Call("file_text_write_string", {Var("global.f"), Str("two")})) +
+          Drop(Call("file_text_close", {Var("global.f")}));
+  code += FirstLine(Str(d + "t.txt"), "t");
+  code += Drop(Call("ini_open", {Str(d + "p.ini")})) + Drop(Call("ini_write_real", {Str("s"), Str("k"), Num(7)})) +
+          Drop(Call("ini_close"));
+  code += Store("global.b", Call("buffer_create", {Num(8), Num(1), Num(1)})) +
+          Drop(Call("buffer_write", {Var("global.b"), Num(11), Str("saved")})) +
+          Drop(Call("buffer_save", {Var("global.b"), Str(d + "b.bin")}));
+  code += Store("global.f", Call("file_bin_open", {Str(d + "x.dat"), Num(1)})) +
+          Drop(Call("file_bin_write_byte", {Var("global.f"), Num(88)})) + Drop(Call("file_bin_close", {Var("global.f")}));
+  code += Print({Str("ops"), Var("global.line"), Call("file_exists", {Str(d + "t.txt")}),
+                 Call("buffer_read", {Call("buffer_load", {Str(d + "b.bin")}), Num(11)}),
+                 Call("file_copy", {Str(d + "t.txt"), Str(d + "c.txt")}),
+                 Call("file_rename", {Str(d + "c.txt"), Str(d + "r.txt")}), Call("file_exists", {Str(d + "r.txt")}),
+                 Call("file_delete", {Str(d + "r.txt")}), Call("file_exists", {Str(d + "r.txt")}),
+                 Call("file_find_first", {Str(d + "*.txt"), Num(0)}), Call("directory_exists", {Str(d)}),
+                 Call("file_exists", {Str(d + "missing")})});
+  const std::vector<uint8_t> game = Game(RoomGame(code));
+  struct SRefusal {
+    const char* what;
+    bool plain;
+    const char* filter;    // the errno refuse_openat2 answers openat2 with; empty: none
+    const char* walkOnly;  // VANTOR_AREA_WALK_ONLY
+  };
+  const SRefusal refusals[] = {
+      {"the kernel's call offered", false, "", ""},  {"a filter answering ENOSYS", false, "ENOSYS", ""},
+      {"a filter answering EPERM", false, "EPERM", ""}, {"the test setting", false, "", "1"},
+      {"the users' runner", true, "", ""},           {"the users' runner, ENOSYS", true, "ENOSYS", ""},
+      {"the users' runner, EPERM", true, "EPERM", ""},
+  };
+  const bool offered = KernelOffersTheCall();
+  std::string out, files;
+  for (const SRefusal& refusal : refusals) {
+    SCOPED_TRACE(refusal.what);
+    if (refusal.plain && PlainRunsLeftOut()) continue;
+    CTempFolder folder;
+    WriteBytes(folder.File("game/game.ios"), game);
+    fs::create_directories(folder.File("game/save/" + d));
+    std::vector<std::string> command = {"timeout", "-s", "KILL", "300", "env", "-C", folder.File("game"),
+                                        refusal.plain ? VANTOR_PLAIN_BINARY : VANTOR_BINARY, "--offscreen",
+                                        "--max-frames", "1", "--no-frame-limit", "--save-dir", "save", "game.ios"};
+    if (refusal.filter[0] != '\0') command.insert(command.begin(), {RefuseOpenat2Binary(), refusal.filter});
+    const SRunResult run = RunProgram(folder, command, 0,
+                                      {{"MESA_GLES_VERSION_OVERRIDE", "2.0"}, {"VANTOR_AREA_REPORT", "1"},
+                                       {"VANTOR_AREA_WALK_ONLY", refusal.walkOnly}});
+    ASSERT_EQ(run.status, 0) << run.err;
+    if (out.empty()) {
+      // The first run, the kernel's, gives the answers every other gives.
+      EXPECT_NE(run.out.find("ops onetwo 1 saved 0 1 1 1 0 t.txt 1 0\n"), std::string::npos) << run.out;
+      out = run.out;
+      files = FilesBelow(folder.File("game/save"));
+    }
+    EXPECT_EQ(run.out, out);
+    EXPECT_EQ(FilesBelow(folder.File("game/save")), files);
+    if (refusal.plain) continue;
+    const bool walked = run.err.find("area: walk of ") != std::string::npos;
+    const bool refused = refusal.filter[0] != '\0' || refusal.walkOnly[0] != '\0';
+    if (!refused && offered) {
+      EXPECT_NE(run.err.find("area: resolved by the kernel\n"), std::string::npos) << run.err;
+      EXPECT_FALSE(walked) << run.err;
+      continue;
+    }
+    // A kernel without the call is walked as a filter's refusal is.
+    const std::string why = refusal.filter[0] != '\0' ? std::string("openat2 answers ") + refusal.filter + ")"
+                            : refused                  ? std::string("VANTOR_AREA_WALK_ONLY)")
+                                                       : std::string();
+    EXPECT_NE(run.err.find("area: walked part by part (" + why), std::string::npos) << run.err;
+    EXPECT_TRUE(walked) << run.err;
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Resolution, SaveAreaWalk, ::testing::ValuesIn(kResolutions),

@@ -11,6 +11,7 @@
 
 #include <atomic>
 #include <filesystem>
+#include <ostream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -37,14 +38,18 @@ const std::vector<SLayout>& Layouts() {
   return layouts;
 }
 
-// vantor run from the game's folder on game.ios, the user's data folder in the test's folder.
-SRunResult RunLayout(const CTempFolder& folder, const SLayout& layout) {
+// vantor (or another runner) run from the game's folder on game.ios, the
+// user's data folder in the test's folder.
+SRunResult RunLayout(const CTempFolder& folder, const SLayout& layout, const char* runner = VANTOR_BINARY,
+                     const char* walkOnly = "") {
   std::vector<std::string> command = {"timeout", "-s", "KILL", "300", "env", "-C", folder.File("game"),
-                                      VANTOR_BINARY, "--offscreen"};
+                                      runner, "--offscreen"};
   if (layout.given[0] != '\0') command.insert(command.end(), {"--save-dir", layout.given});
   command.insert(command.end(), {"--max-frames", "1", "--no-frame-limit", "game.ios"});
   return RunProgram(folder, command, 0,
-                    {{"MESA_GLES_VERSION_OVERRIDE", "2.0"}, {"XDG_DATA_HOME", folder.File("xdg-data")}});
+                    {{"MESA_GLES_VERSION_OVERRIDE", "2.0"},
+                     {"XDG_DATA_HOME", folder.File("xdg-data")},
+                     {"VANTOR_AREA_WALK_ONLY", walkOnly}});
 }
 
 // The save folder of a layout; with none given, the one the game names
@@ -134,6 +139,151 @@ TEST(LinkedGameFiles, StartAndReadInEveryLayoutWhileWritesThroughALinkLeadingOut
     EXPECT_EQ(ReadText(shared + "data.txt"), "DATA\n");
   }
 }
+
+// A writer of a file through the name in global.n: its code leaves its
+// open's answer in global.o ("-" where the writer answers none) and what a
+// read through the name then gives in global.line. Each call makes code of
+// labels of its own.
+struct SWriter {
+  const char* name;
+  bool answers;  // its open answers a file (1 here) or -1
+  std::string code;
+  const char* file;  // what the file the name leads to then holds; null: not looked at
+  const char* line;
+};
+std::vector<SWriter> Writers() {
+  const std::string n = Var("global.n"), f = Var("global.f"), none = Store("global.o", Str("-"));
+  // The open's answer kept; the rest of the code runs only on a file it opened.
+  auto opened = [&](const std::string& open, const std::string& write) {
+    const std::string skip = "unopened" + std::to_string(g_label++);
+    return Store("global.f", open) + Store("global.o", f) + f + Num(0) + "    cmp.v.v ge\n    bf " + skip + "\n" +
+           write + skip + ":\n";
+  };
+  return {
+      {"read", false, none + FirstLine(n), "old\n", "old"},
+      {"text", true,
+       opened(Call("file_text_open_write", {n}),
+              Drop(Call("file_text_write_string", {f, Str("T")})) + Drop(Call("file_text_close", {f}))) +
+           FirstLine(n),
+       "T", "T"},
+      {"append", true,
+       opened(Call("file_text_open_append", {n}),
+              Drop(Call("file_text_write_string", {f, Str("A")})) + Drop(Call("file_text_close", {f}))) +
+           FirstLine(n),
+       "old\nA", "old"},
+      {"binary", true,
+       opened(Call("file_bin_open", {n, Num(1)}),
+              Drop(Call("file_bin_write_byte", {f, Num(66)})) + Drop(Call("file_bin_close", {f}))) +
+           FirstLine(n),
+       "B", "B"},
+      {"both", true,
+       opened(Call("file_bin_open", {n, Num(2)}),
+              Drop(Call("file_bin_write_byte", {f, Num(67)})) + Drop(Call("file_bin_close", {f}))) +
+           FirstLine(n),
+       "Cld\n", "Cld"},
+      {"legacy", false,
+       none + Drop(Call("file_open_write", {n})) + Drop(Call("file_write_string", {Str("L")})) +
+           Drop(Call("file_close")) + FirstLine(n),
+       "L", "L"},
+      {"ini", false,
+       none + Drop(Call("ini_open", {n})) + Drop(Call("ini_write_string", {Str("s"), Str("k"), Str("v")})) +
+           Drop(Call("ini_close")) + Drop(Call("ini_open", {n})) +
+           Store("global.line", Call("ini_read_string", {Str("s"), Str("k"), Str("none")})) + Drop(Call("ini_close")),
+       nullptr, "v"},
+      // A buffer's save replaces what the name holds: the link itself may go.
+      {"buffer", false,
+       none + Store("global.b", Call("buffer_create", {Num(8), Num(1), Num(1)})) +
+           Drop(Call("buffer_write", {Var("global.b"), Num(11), Str("U")})) +
+           Drop(Call("buffer_save", {Var("global.b"), n})) + Drop(Call("buffer_delete", {Var("global.b")})) +
+           Store("global.b", Call("buffer_load", {n})) +
+           Store("global.line", Call("buffer_read", {Var("global.b"), Num(11)})),
+       nullptr, "U"},
+  };
+}
+
+// The runner of a run: as users build it, sanitized, or sanitized with the
+// part-by-part walk alone.
+struct SRunner {
+  const char* name;
+  bool plain;
+  const char* walkOnly;
+};
+const SRunner kRunners[] = {{"Users", true, ""}, {"Sanitized", false, ""}, {"WalkAlone", false, "1"}};
+void PrintTo(const SRunner& runner, std::ostream* out) { *out << runner.name; }
+
+class WritesThroughLinks : public ::testing::TestWithParam<SRunner> {};
+
+// Links in the save area that lead out through the folder above it and come
+// back in: one through a link to that folder by its path, one through a
+// link "..". Every reader and writer reaches the file they name, in every
+// layout, with the kernel resolving and with the walk alone; a writer's
+// open of a place no write can take (a folder, a file where a folder should
+// be) answers -1 rather than a handle whose text the close would lose.
+TEST_P(WritesThroughLinks, ALinkThroughTheFolderAboveTheAreaReachesItsFileAndUnwritablePlacesFailAtTheOpen) {
+  if (GetParam().plain && PlainRunsLeftOut()) GTEST_SKIP() << "the users' runner reads no test setting";
+  const size_t writers = Writers().size();
+  for (const SLayout& layout : Layouts()) {
+    SCOPED_TRACE(layout.what);
+    const SFolders folders(layout);
+    const CTempFolder& folder = folders.folder;
+    std::string saveFolder = folders.save;
+    while (saveFolder.size() > 1 && saveFolder.back() == '/') saveFolder.pop_back();
+    const fs::path save(saveFolder);
+    const std::string area = save.filename().string();
+    fs::create_directory_symlink(save.parent_path(), save / "par");
+    fs::create_directory_symlink("..", save / "uprel");
+    std::string code;
+    std::vector<std::string> expected;
+    for (size_t k = 0; k < writers; ++k) {
+      for (const std::string way : {"par", "uprel"}) {
+        const SWriter writer = Writers()[k];
+        const std::string row = std::string(writer.name) + "_" + way;
+        WriteBytes((save / (row + ".dat")).string(), {'o', 'l', 'd', '\n'});
+        fs::create_symlink(way + "/" + area + "/" + row + ".dat", save / (row + ".lnk"));
+        code += Store("global.n", Str(row + ".lnk")) + writer.code +
+                Print({Str(row), Var("global.o"), Call("file_exists", {Var("global.n")}), Var("global.line")});
+        expected.push_back(row + " " + (writer.answers ? "1" : "-") + " 1 " + writer.line);
+      }
+    }
+    // Places no write can take.
+    fs::create_directories(save / "folder.dat");
+    WriteBytes((save / "plain.dat").string(), {'p', '\n'});
+    for (const std::string name : {"folder.dat", "plain.dat/inner.dat"}) {
+      code += Store("global.n", Str(name)) +
+              Print({Str(name), Call("file_text_open_write", {Var("global.n")}),
+                     Call("file_text_open_append", {Var("global.n")}), Call("file_bin_open", {Var("global.n"), Num(1)}),
+                     Call("file_bin_open", {Var("global.n"), Num(2)})});
+      expected.push_back(name + " -1 -1 -1 -1");
+    }
+    WriteBytes(folder.File("game/game.ios"),
+               Game("room r0 width 32 height 24\n  creation_code\n" + code + "  end\nend\n"));
+    const SRunResult run =
+        RunLayout(folder, layout, GetParam().plain ? VANTOR_PLAIN_BINARY : VANTOR_BINARY, GetParam().walkOnly);
+    EXPECT_EQ(run.status, 0) << run.err << run.out;
+    std::string missing;
+    EXPECT_TRUE(HasLinesInOrder(run.out, expected, missing)) << missing << " in\n" << run.out << run.err;
+    for (const SWriter& writer : Writers()) {
+      for (const std::string way : {"par", "uprel"}) {
+        const std::string row = std::string(writer.name) + "_" + way;
+        const std::string held = ReadText((save / (row + ".dat")).string());
+        if (writer.file != nullptr) {
+          EXPECT_EQ(held, writer.file) << row;
+        }
+        if (writer.name == std::string("ini")) {
+          EXPECT_NE(held.find("k=\"v\""), std::string::npos) << row << ": " << held;
+        }
+        if (writer.name != std::string("buffer")) {
+          EXPECT_TRUE(fs::is_symlink(save / (row + ".lnk"))) << row;
+        }
+      }
+    }
+    EXPECT_TRUE(fs::is_directory(save / "folder.dat"));
+    EXPECT_EQ(ReadText((save / "plain.dat").string()), "p\n");
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Runner, WritesThroughLinks, ::testing::ValuesIn(kRunners),
+                         [](const ::testing::TestParamInfo<SRunner>& info) { return std::string(info.param.name); });
 
 // global.leaks += the names listed by file_find_* of the pattern that begin with "secret".
 std::string CountListed(const std::string& pattern) {

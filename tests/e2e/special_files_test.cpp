@@ -1,8 +1,8 @@
 // Fifos where a game writes a file or the audio opens one: every writer of
-// the file built-ins fails at once as a failed write does and leaves the
-// fifo as it was (with or without a reader at its other end); a fifo named
-// like a music file, a streamed sound or a stream made from a file is
-// passed over. A run that hung on one would be killed by its bound. A
+// the file built-ins fails at once as a failed write does (one that answers
+// a file refuses it at the open) and leaves the fifo as it was (with or
+// without a reader at its other end); a fifo named like a music file, a
+// streamed sound or a stream made from a file is passed over. A run that hung on one would be killed by its bound. A
 // folder named like a file the audio reads answers as a missing file does,
 // and a folder in the save area does not hide a file of its name in the
 // bundle.
@@ -34,21 +34,29 @@ std::vector<SWriterRow> WriterRows() {
   const std::string n = Var("global.n");
   auto result = [](const std::string& expression) { return Store("global.v", expression); };
   const std::string none = Store("global.v", Str("-"));
+  // A file's open, its answer the result; the writing and the close only on a file it opened.
+  auto opened = [](const char* tag, const std::string& open, const std::string& write) {
+    const std::string f = Var("global.f"), skip = std::string("unopened_") + tag;
+    return Store("global.f", open) + Store("global.v", f) + f + Num(0) + "    cmp.v.v ge\n    bf " + skip + "\n" +
+           write + skip + ":\n";
+  };
   return {
       {"text", "text.txt",
-       Store("global.f", Call("file_text_open_write", {n})) +
-           Drop(Call("file_text_write_string", {Var("global.f"), Str("words")})) +
-           Drop(Call("file_text_close", {Var("global.f")})) + none},
+       opened("text", Call("file_text_open_write", {n}),
+              Drop(Call("file_text_write_string", {Var("global.f"), Str("words")})) +
+                  Drop(Call("file_text_close", {Var("global.f")})))},
       {"append", "append.txt",
-       Store("global.f", Call("file_text_open_append", {n})) +
-           Drop(Call("file_text_write_string", {Var("global.f"), Str("words")})) +
-           Drop(Call("file_text_close", {Var("global.f")})) + none},
+       opened("append", Call("file_text_open_append", {n}),
+              Drop(Call("file_text_write_string", {Var("global.f"), Str("words")})) +
+                  Drop(Call("file_text_close", {Var("global.f")})))},
       {"binary", "binary.dat",
-       Store("global.f", Call("file_bin_open", {n, Num(1)})) + Drop(Call("file_bin_write_byte", {Var("global.f"), Num(65)})) +
-           Drop(Call("file_bin_close", {Var("global.f")})) + none},
+       opened("binary", Call("file_bin_open", {n, Num(1)}),
+              Drop(Call("file_bin_write_byte", {Var("global.f"), Num(65)})) +
+                  Drop(Call("file_bin_close", {Var("global.f")})))},
       {"binary both ways", "both.dat",
-       Store("global.f", Call("file_bin_open", {n, Num(2)})) + Drop(Call("file_bin_write_byte", {Var("global.f"), Num(65)})) +
-           Drop(Call("file_bin_close", {Var("global.f")})) + none},
+       opened("both", Call("file_bin_open", {n, Num(2)}),
+              Drop(Call("file_bin_write_byte", {Var("global.f"), Num(65)})) +
+                  Drop(Call("file_bin_close", {Var("global.f")})))},
       {"legacy", "legacy.txt",
        Drop(Call("file_open_write", {n})) + Drop(Call("file_close")) + none},
       {"buffer", "buffer.dat",
@@ -109,7 +117,9 @@ TEST(SpecialFiles, WritesToAFifoInTheSaveAreaFailAtOnceAndLeaveIt) {
       ASSERT_GE(fd, 0) << path;
       readers.push_back(fd);
     }
-    expected += std::string("wrote ") + row.row + " " + (row.row == std::string("copy") ? "-1" : "-") + " 0 1\n";
+    // The writers that answer a file refuse it at the open.
+    const bool answers = row.code.find("unopened_") != std::string::npos || row.row == std::string("copy");
+    expected += std::string("wrote ") + row.row + " " + (answers ? "-1" : "-") + " 0 1\n";
   }
   const SRunResult run = RunProgram(folder, {"timeout", "-s", "KILL", "120", VANTOR_BINARY, "--offscreen", "--save-dir",
                                              folder.File("save"), "--max-frames", "2", "--no-frame-limit",
