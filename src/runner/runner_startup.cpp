@@ -46,6 +46,7 @@
 #include "runner/run_state.h"
 #include "runner/runner_areas.h"
 #include "world/actions.h"
+#include "world/events.h"
 #include "world/world_services.h"
 
 namespace {
@@ -156,6 +157,7 @@ int32_t RunnerEarlyInit() {
   Path_Reset();
   HighScore_Reset();
   Run_ResetPendingLists();
+  Event_ResetContext();
   InitCameraFunctions();
   ProcessMessages(0);
   return 1;
