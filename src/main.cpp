@@ -223,14 +223,11 @@ int RunGameWithoutWindow(const SHostOptions& options) {
       if (!options.screenshot.empty() && GraphicsDevice.framePresented) Host_Screenshot_Capture();
       ++frames;
     }
-    // A starter's fatal error that waited for the games it led to fails the run.
-    bool failed = Run_Failed();
-    bool anotherGame = Run_AnotherGameFollows();
-    Run_Active = false;
-    ExitRunner();
-    Run_FirstRun = false;
+    // What the end events do counts (RunnerEndRun), as in a window; a
+    // starter's fatal error that waited for the games it led to fails the run.
+    const bool anotherGame = RunnerEndRun();
     if (closed || !anotherGame) {
-      const int status = EndRun(options, failed);
+      const int status = EndRun(options, Run_Failed());
       Host_GLContext_Destroy();
       std::fflush(stdout);
       return status;
@@ -317,11 +314,7 @@ int RunMachineWithoutWindow(const SHostOptions& options) {
     if (now == 5) std::this_thread::sleep_for(std::chrono::milliseconds(1));
     else if (now != 11 && paced) std::this_thread::sleep_for(std::chrono::microseconds(16667));
   }
-  if (closed && StartupMachine.State() == 11) {
-    Run_Active = false;
-    ExitRunner();
-    Run_FirstRun = false;
-  }
+  if (closed && StartupMachine.State() == 11) RunnerEndRun();
   const int status = EndRun(options, Run_Failed());
   Host_GLContext_Destroy();
   std::fflush(stdout);
@@ -442,9 +435,7 @@ int RunInWindow(const SHostOptions& options) {
   }
   if (StartupMachine.State() == 11 && !StartupMachine.Finished()) {
     // Closed, or the frames counted out: the run ends here.
-    Run_Active = false;
-    ExitRunner();
-    Run_FirstRun = false;
+    RunnerEndRun();
   }
   // With the display link a frame is shown at the start of the next tick: the last one has not been yet.
   if (Platform_DisplayLinkInUse && StartupMachine.FrameReady()) {

@@ -32,11 +32,11 @@ extern bool VMBadRefsIgnore;
 // - gameCodeEnded: a fatal runtime error ended a game that another started
 //   (there is an exit game to go back to): as the process would end without
 //   one, none of that game's code runs again in this run. The running frames
-//   end where they stand, no run starts (nor is prepared, traced or refused
-//   with an error of its own), and native code that called game code (a
-//   built-in's callbacks, a conversion) stops as for an exception on its way
-//   to a handler, answering its default. Cleared when the run ends
-//   (VM_Finalise).
+//   end where they stand, no run starts (nor is traced; what its way in
+//   would report is dropped, as every report after the fatal one is), and
+//   native code that called game code (a built-in's callbacks, a
+//   conversion) stops as for an exception on its way to a handler,
+//   answering its default. Cleared when the run ends (VM_Finalise).
 struct SVMRunGates {
   bool budgetOn = false;
   bool gameCodeEnded = false;

@@ -312,7 +312,6 @@ void RunFrame(CCodeUnit* unit, CObjectBase* self, CObjectBase* other, SValue* re
 // endless recursion, any other the runtime error of a stack overflow (which
 // ends the calling run when errors are ignored).
 void RefuseNestedRun(const CCodeUnit* unit, const char* why) {
-  if (VMRunGates.gameCodeEnded) return;  // no run starts, and nothing is reported (vm_error.h)
   if (VMStartsEvaluation) {
     VMStartsEvaluation = false;
     VMErrorRaised = true;
@@ -345,12 +344,15 @@ void VM_ExecuteCode(CCodeUnit* unit, CObjectBase* self, CObjectBase* other, SVal
   if (!unit || !unit->code) return;
   // A game a fatal error ended runs no more of its code (vm_error.h): the
   // frame's way into a run loop (RunFrame) refuses it, so that a run pays
-  // for the end nothing beyond a test it makes anyway; what would prepare,
-  // report or trace on the way there does nothing.
+  // for the end nothing beyond a test it makes anyway, and the trace does
+  // not name it. Nothing else on the way there is kept from it: every unit
+  // was prepared at load, and what a failed check or a refused nested run
+  // would say is dropped as every report after the first fatal one is (a
+  // RangeError as every throw while the end's delivery is pending), the end
+  // it would repeat changing nothing.
   VMBuffer* buffer = unit->code;
   // Prepared once; a prepared buffer's start is an instruction start.
   if (__builtin_expect(!buffer->IsPrepared(), 0)) {
-    if (VMRunGates.gameCodeEnded) return;
     if (!buffer->Prepare()) {
       VM_Error("%s", buffer->PrepareError().c_str());
       return;
@@ -358,7 +360,6 @@ void VM_ExecuteCode(CCodeUnit* unit, CObjectBase* self, CObjectBase* other, SVal
   }
   if (unit->entryOffset != 0 &&
       (unit->entryOffset < 0 || unit->entryOffset > buffer->size || !buffer->IsInstructionStart(unit->entryOffset))) {
-    if (VMRunGates.gameCodeEnded) return;
     const SReportName name = Error_ReportName(unit->name ? unit->name : "<unnamed>", kMessageNameLimit);
     VM_Error("Invalid code in %.*s%s: entry offset %d is not an instruction start", name.length, name.text,
              name.marker, unit->entryOffset);

@@ -298,9 +298,7 @@ void CStartupMachine::Running() {
   if (g_runner.processFrame != nullptr) m_Fps = g_runner.processFrame();
   if (g_display.framePresented != nullptr) m_FrameReady = g_display.framePresented();
   if (g_runner.running != nullptr && !g_runner.running()) {
-    const bool another = g_runner.anotherGame != nullptr && g_runner.anotherGame();
-    if (g_runner.exitRunner != nullptr) g_runner.exitRunner();
-    if (g_runner.setFirstRun != nullptr) g_runner.setFirstRun(false);
+    const bool another = g_runner.endRun != nullptr && g_runner.endRun();
     // After an ordinary end the process ends; another game starts from state 9.
     if (another) m_State = 9;
     else m_Finished = true;

@@ -16,12 +16,12 @@
 struct SStartupRunnerHooks {
   int32_t (*initRunner)() = nullptr;
   int32_t (*processFrame)() = nullptr;  // the frame; answers frames per second
-  void (*exitRunner)() = nullptr;
+  // Ends the run that stopped; answers whether another game follows (as
+  // the run's end events left it).
+  bool (*endRun)() = nullptr;
   bool (*running)() = nullptr;          // the run goes on
-  bool (*anotherGame)() = nullptr;      // the ended run asked for another game
   void (*setGameFileName)(const char* path) = nullptr;
   void (*setGameInBundle)(bool inBundle) = nullptr;
-  void (*setFirstRun)(bool first) = nullptr;
   int64_t (*splashTime)() = nullptr;    // microseconds; unset: 500000
 };
 void Startup_SetRunnerHooks(const SStartupRunnerHooks& hooks);

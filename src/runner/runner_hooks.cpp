@@ -112,15 +112,10 @@ void Runner_RegisterHooks() {
   Startup_SetRunnerHooks({
       .initRunner = InitRunner,
       .processFrame = RunnerProcessFrame,
-      .exitRunner = [] {
-        Run_Active = false;
-        ExitRunner();
-      },
+      .endRun = RunnerEndRun,
       .running = [] { return Run_Active; },
-      .anotherGame = Run_AnotherGameFollows,
       .setGameFileName = SetGameFileName,
       .setGameInBundle = [](bool inBundle) { Run_GameInBundle = inBundle; },
-      .setFirstRun = [](bool first) { Run_FirstRun = first; },
       .splashTime = [] { return Options_SplashTime; },
   });
   Profiler_SetHooks({CProfiler::Push, CProfiler::Pop, CProfiler::SetSuspended});

@@ -46,6 +46,7 @@
 #include "runner/run_state.h"
 #include "runner/runner_areas.h"
 #include "world/actions.h"
+#include "world/events.h"
 #include "world/world_services.h"
 
 namespace {
@@ -92,6 +93,17 @@ const SRegistrationArea kAreas[] = {
     {"Shaders..", [] { InitShaderFunctions(); InitVertexFormatFunctions(); InitSteamFunctions(); InitPushFunctions(); }},
     {"Zanthe..", [] { InitZantheFunctions(); InitWin8Functions(); Layers_Register(); }},
 };
+
+// Whether the run that ended last failed (Run_Failed asked as it ended);
+// cleared as the next run starts.
+bool g_endedFailed = false;
+
+// Whether another run follows the one that ends: a game ztw_player_run asked
+// for, or the game that started this one, unless a fatal error ended that
+// one (Run_StarterFailed).
+bool AnotherGameFollows() {
+  return Run_PendingGamePath != nullptr || (!Run_ExitGamePath.empty() && !Run_StarterFailed);
+}
 
 void StartDebugServer() {
   DebugConsole->Output("Start debug server\n");
@@ -157,12 +169,14 @@ int32_t RunnerEarlyInit() {
   Path_Reset();
   HighScore_Reset();
   Run_ResetPendingLists();
+  Event_ResetContext();
   InitCameraFunctions();
   ProcessMessages(0);
   return 1;
 }
 
 int32_t RunnerStartUp() {
+  g_endedFailed = false;
   Run_StartupFailed = true;
   ReleaseConsole->Output("Create Error Form\n");
   if (!ErrorForm) ErrorForm = new CErrorForm{nullptr, 0};
@@ -235,12 +249,24 @@ void SetReleaseMode(int32_t checks) {
   Vertex_SetReleaseMode(checks);
 }
 
-void ExitRunner() {
+bool ExitRunner() {
   EndGame();
   RunnerFinishRun();
   RunnerShutdown();
+  // The end events have run: what they did counts, before the next command
+  // line is made of it (which clears the requests and the error).
+  const bool another = AnotherGameFollows();
+  g_endedFailed = Run_Failed();
   RunnerRestartCommandLine();
   Command_Free();
+  return another;
+}
+
+bool RunnerEndRun() {
+  Run_Active = false;
+  const bool another = ExitRunner();
+  Run_FirstRun = false;
+  return another;
 }
 
 void RunnerExitProcess(int status) {
@@ -341,11 +367,7 @@ void RunnerRestartCommandLine() {
   }
 }
 
-bool Run_AnotherGameFollows() {
-  return Run_PendingGamePath != nullptr || (!Run_ExitGamePath.empty() && !Run_StarterFailed);
-}
-
-bool Run_Failed() { return Run_StartupFailed || ErrorFatalShown || Run_ChainFailed; }
+bool Run_Failed() { return Run_StartupFailed || ErrorFatalShown || Run_ChainFailed || g_endedFailed; }
 
 void Splash_ClearFrames() {
   if (CommandLine.noSplash) return;

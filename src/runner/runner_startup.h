@@ -12,7 +12,16 @@ int32_t RunnerStartUp();
 void InitVNLFunctions();
 void SetReleaseMode(int32_t checks);
 // End of a run: EndGame, RunnerFinishRun, RunnerShutdown, RunnerRestartCommandLine, Command_Free.
-void ExitRunner();
+// Answers whether another run follows: a game ztw_player_run asked for, or
+// the game that started this one, unless a fatal error ended that one
+// (Run_StarterFailed); asked once the end events have run, so that what they
+// do (a fatal error, a game asked for) counts, and before the next command
+// line is made.
+bool ExitRunner();
+// The end of a run for every host (src/main.cpp and the start-up machine,
+// without a window, offscreen and in a window alike): the run stops,
+// ExitRunner, and the first run is over. Answers whether another run follows.
+bool RunnerEndRun();
 void RunnerFinishRun();
 void RunnerShutdown();
 // Ends the process from inside a run (-headless after a room's creation
@@ -20,13 +29,10 @@ void RunnerShutdown();
 // the events of a game's end, then the process exits with the status.
 [[noreturn]] void RunnerExitProcess(int status);
 void RunnerRestartCommandLine();
-// Whether another run follows the one that ends (asked before ExitRunner):
-// a game ztw_player_run asked for, or the game that started this one,
-// unless a fatal error ended that one (Run_StarterFailed).
-bool Run_AnotherGameFollows();
 // Whether the process fails when it ends now: the last start-up failed, the
 // running game met a fatal error, or a game of the chain that led to it did
-// (Run_ChainFailed).
+// (Run_ChainFailed); between the end of a run and the start of the next,
+// whether the run that ended failed, its end events included.
 bool Run_Failed();
 void Splash_ClearFrames();
 void DrawSplash(const uint8_t* data, int32_t size);

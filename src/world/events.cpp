@@ -21,6 +21,15 @@ int32_t Current_Event_Action = 0;
 int32_t Event_Recursion_Depth = 0;
 bool Event_ArgumentRelative = false;
 
+void Event_ResetContext() {
+  Current_Event_Object = 0;
+  Current_Event_Type = 0;
+  Current_Event_Number = 0;
+  Current_Event_Action = 0;
+  Event_Recursion_Depth = 0;
+  Event_ArgumentRelative = false;
+}
+
 CObjectEvent::~CObjectEvent() { delete m_pCode; }
 
 bool CObjectEvent::Load(uint32_t actionListOffset) {

@@ -97,6 +97,13 @@ class CEventContextScope {
 extern int32_t Event_Recursion_Depth;
 // The drag-and-drop relative flag ("argument_relative").
 extern bool Event_ArgumentRelative;
+// The event context of a run that has run no event yet (all of the above as
+// at the process's start), set as each run starts: the preparation of
+// object types and the placing of a room's instances set the running event
+// and leave it, and a run's first code (its global initialisation, its
+// scripts' bodies, run before any event) reads it in its reports and
+// through event_type, event_number and event_object.
+void Event_ResetContext();
 
 // The inherited lookup from an object index; owner gets the index of the
 // object whose table held the event.

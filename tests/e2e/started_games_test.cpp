@@ -6,12 +6,16 @@
 // b, which starts c) that error is kept: the process fails when the chain
 // ends, whatever the later games do. The step that asks for a game runs
 // whole (the starter's later events, its End Step, its draw) before any of
-// the started game runs.
+// the started game runs, and the started game starts as a first run does:
+// its reports are the ones it makes alone.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
+#include <vector>
 
 #include "code_builders.h"
+#include "error_rows.h"
 #include "level_code.h"
 #include "run_vantor.h"
 #include "test_limits.h"
@@ -304,6 +308,107 @@ TEST(StartedGames, EachReportNamesTheEventThatRan) {
     }
     EXPECT_EQ(run.status, 1) << part;
   }
+}
+
+// The fatal report in err that follows its start (a run's own errors, shown
+// before, are not fatal), up to the next run's banner or the end: "" when
+// there is none.
+std::string FatalReport(const std::string& err) {
+  const size_t fatal = err.find("\nFATAL ERROR in\n");
+  const size_t start = fatal == std::string::npos ? std::string::npos : err.rfind("ERROR!!! :: ", fatal);
+  if (start == std::string::npos) return "";
+  const size_t end = err.find("\n***************************************\n*     ZanthePlay iPad Runner", start);
+  return err.substr(start, end == std::string::npos ? std::string::npos : end - start);
+}
+
+// Games whose global initialisation fails, where no event runs yet: an
+// exception a script body run at load throws, a call of a script that does
+// not exist, a runaway recursion through map's callback. Each is started by
+// a game from its create event, an alarm and its step (a game whose own
+// object 1 placed the instance of that event, whose types were prepared up
+// to that object's step event), and each report is word for word the one
+// the game makes alone: of the Create Event, for its own object 0.
+TEST(StartedGames, AGameFailingAtLoadReportsAsItWouldAlone) {
+  using namespace level_code;
+  const std::string objects = "object g0 visible 0\nend\nobject g1 visible 0\nend\nroom rg\n  instance g0 0 0\nend\n";
+  const Code map = Ref(0) + Num(1) + "    call.i \"@@NewArray@@\" 1\n    dup.v 0\n    push.v objvalue.map\n" +
+                   "    call.v 1\n";
+  struct SWay {
+    const char* name;
+    std::string game;
+    int status;  // alone
+  };
+  const std::vector<SWay> ways = {
+      {"a throw in a script body",
+       kHead + "script thrower\n" + Drop(Call("\"@@throw@@\"", {Str("thrown at load")})) + "end\n" + objects, 1},
+      {"a call of no script", "global_init\n    call.i $100050 0\n    popz.v\nend\n" + objects, 255},
+      {"a runaway through map", kHead + "script rec\n" + Drop(map) + Num(0) + "    ret.v\nend\n" + objects, 1},
+  };
+  const std::vector<std::string> events = {"create", "alarm", "step"};
+  // The bound the sanitized runner meets quickly.
+  const CTestLimits limits("recursion=1360");
+
+  std::vector<std::string> alone;
+  for (const SWay& way : ways) {
+    CTempFolder folder;
+    const SRunResult run = RunGame(folder, Game(way.game), {"-headless"}, 3);
+    EXPECT_EQ(run.status, way.status) << way.name << "\n" << run.err.substr(0, 3000);
+    alone.push_back(FatalReport(run.err));
+    EXPECT_NE(alone.back().find("\nof Create Event\nfor object g0:\n"), std::string::npos) << way.name << "\n"
+                                                                                           << run.err.substr(0, 3000);
+  }
+
+  std::vector<std::string> names;
+  std::vector<size_t> rowWay, rowEvent;
+  for (size_t w = 0; w < ways.size(); ++w)
+    for (size_t e = 0; e < events.size(); ++e) {
+      names.push_back(std::string(ways[w].name) + ", from the " + events[e]);
+      rowWay.push_back(w);
+      rowEvent.push_back(e);
+    }
+  // The starter: each run starts the first row not yet run, from that row's
+  // event, once; when every row has run it says "back" and ends.
+  auto starter = [&](const std::vector<size_t>& which, size_t event) {
+    Code code = Var("global.launched") + "    conv.v.b\n    bt done\n";
+    for (size_t k = 0; k < which.size(); ++k) {
+      const std::string n = std::to_string(k);
+      code += Call("file_exists", {Str("ran" + n)}) + "    conv.v.b\n    bt next" + n + "\n";
+      if (rowEvent[which[k]] != event) {
+        code += "    b done\n";
+      } else {
+        code += Drop(Call("file_text_close", {Call("file_text_open_write", {Str("ran" + n)})})) +
+                RowMarks(names[which[k]]) + Drop(Call("ztw_player_run", {Str("g" + n + ".ios"), Str("save" + n)})) +
+                Store("global.launched", Num(1)) + "    b done\n";
+      }
+      code += "next" + n + ":\n";
+    }
+    if (events[event] == "step") code += Print({Str("back")}) + Helper0("game_end");
+    return code + "done:\n";
+  };
+  ExpectErrorRowsInOneRun(
+      names,
+      [&](const std::vector<size_t>& which) {
+        CTempFolder folder;
+        for (size_t k = 0; k < which.size(); ++k)
+          WriteBytes(folder.File("save/g" + std::to_string(k) + ".ios"), Game(ways[rowWay[which[k]]].game));
+        const std::string game =
+            "object pad visible 0\nend\nobject l visible 0\n" +
+            EventOf("create", Store("global.launched", Num(0)) + "    push.i 1\n    push.i 0\n    pop.v.i self.alarm[]\n" +
+                                  starter(which, 0)) +
+            EventOf("alarm 0", starter(which, 1)) + EventOf("step", starter(which, 2)) +
+            "end\nroom r0\n  instance l 0 0\nend\n";
+        const SRunResult run = RunGame(folder, Game(game), {"-headless"}, 6 * int(which.size()) + 10);
+        EXPECT_NE(run.out.find("back\n"), std::string::npos) << run.out.substr(0, 3000);
+        return run;
+      },
+      [&](size_t row, const std::string&, const std::string& err) {
+        const std::string report = FatalReport(err), expected = alone[rowWay[row]];
+        const size_t differs = std::mismatch(report.begin(), report.end(), expected.begin(), expected.end()).first -
+                               report.begin();
+        const size_t from = differs < 300 ? 0 : differs - 300;
+        EXPECT_TRUE(report == expected) << "started, from where it differs:\n" << report.substr(from, 600)
+                                    << "\nalone:\n" << expected.substr(from, 600);
+      });
 }
 
 }  // namespace VANTOR_UNITY_ID

@@ -111,7 +111,7 @@ std::string StarterGame(const std::vector<std::string>& names) {
 // check(row, out, err); the starter must be back.
 void ExpectStartedRows(const std::vector<std::string>& names, const std::vector<std::string>& games,
                        const std::function<void(size_t, const std::string&, const std::string&)>& check,
-                       bool plain = false) {
+                       bool plain = false, const std::vector<std::string>& options = {}) {
   ExpectErrorRowsInOneRun(
       names,
       [&](const std::vector<size_t>& which) {
@@ -121,8 +121,10 @@ void ExpectStartedRows(const std::vector<std::string>& names, const std::vector<
           WriteBytes(folder.File("save/g" + std::to_string(k) + ".ios"), Game(games[which[k]]));
           picked.push_back(names[which[k]]);
         }
+        std::vector<std::string> runnerOptions = {"-headless"};
+        runnerOptions.insert(runnerOptions.end(), options.begin(), options.end());
         const SRunResult run =
-            RunGame(folder, Game(StarterGame(picked)), {"-headless"}, 6 * int(which.size()) + 10, 0, plain);
+            RunGame(folder, Game(StarterGame(picked)), runnerOptions, 6 * int(which.size()) + 10, 0, plain);
         EXPECT_NE(run.out.find("back\n"), std::string::npos) << run.out.substr(0, 3000);
         return run;
       },
@@ -374,6 +376,23 @@ TEST(UnhandledReports, AnErrorEndsTheStartedGamesCodeAtOnce) {
         EXPECT_EQ(Occurrences(out, "went on\n"), 0u) << out.substr(0, 3000);
         EXPECT_EQ(Occurrences(err, "is longer than the limit of"), 1u) << err.substr(0, 3000);
       });
+}
+
+// With -trace every run that starts is named ("script = "): a started game
+// an error ended names none of the runs it no longer starts (the events of
+// its later instances and of its end), with the object runtime and without.
+TEST(UnhandledReports, ATraceNamesNoRunOfAnEndedGame) {
+  const Code tooLong = Drop(Call("string_repeat", {Str("ab"), Num(33554433)}));
+  ExpectStartedRows(
+      {"object runtime", "no object runtime"}, {EndedGame(tooLong, "0x8000"), EndedGame(tooLong, "0")},
+      [&](size_t, const std::string& out, const std::string&) {
+        const size_t called = out.find("called\n");
+        ASSERT_NE(called, std::string::npos) << out.substr(0, 3000);
+        EXPECT_NE(out.rfind("script = ", called), std::string::npos) << out.substr(0, 3000);
+        EXPECT_EQ(out.find("_drv_", called), std::string::npos) << out.substr(called, 3000);
+        EXPECT_EQ(out.find("_per_", called), std::string::npos) << out.substr(called, 3000);
+      },
+      false, {"-trace"});
 }
 
 }  }  // namespace

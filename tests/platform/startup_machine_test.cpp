@@ -31,7 +31,7 @@ int64_t g_now = 0;
 int64_t g_step = 16667;  // the fake clock moves this much per frame
 int g_inits = 0, g_frames = 0, g_exits = 0, g_clears = 0, g_frees = 0;
 int64_t g_firstFrameAt = -1;
-bool g_running = true, g_anotherGame = false, g_firstRun = true, g_inBundle = true;
+bool g_running = true, g_anotherGame = false, g_inBundle = true;
 std::string g_gameFile, g_splash;
 std::vector<std::string> g_labels;
 
@@ -82,7 +82,7 @@ class StartupMachineTest : public ::testing::Test {
     g_firstFrameAt = -1;
     g_running = true;
     g_anotherGame = false;
-    g_firstRun = g_inBundle = true;
+    g_inBundle = true;
     g_gameFile.clear();
     g_splash.clear();
     g_labels.clear();
@@ -101,12 +101,14 @@ class StartupMachineTest : public ::testing::Test {
               ++g_frames;
               return 60;
             },
-        .exitRunner = [] { ++g_exits; },
+        .endRun =
+            [] {
+              ++g_exits;
+              return g_anotherGame;
+            },
         .running = [] { return g_running; },
-        .anotherGame = [] { return g_anotherGame; },
         .setGameFileName = [](const char* path) { g_gameFile = path; },
         .setGameInBundle = [](bool inBundle) { g_inBundle = inBundle; },
-        .setFirstRun = [](bool first) { g_firstRun = first; },
         .splashTime = [] { return int64_t(500000); },
     });
     Startup_SetDisplayHooks({
@@ -246,7 +248,6 @@ TEST_F(StartupMachineTest, AGameInTheBundleStartsTheRunnerAfterTheSplashTimeAndE
   Frame();
   Frame();
   EXPECT_EQ(g_exits, 1);
-  EXPECT_FALSE(g_firstRun);
   EXPECT_TRUE(machine.Finished());
   EXPECT_EQ(g_frames, 3);
   // A run that asked for another game starts again from state 9.
