@@ -557,3 +557,40 @@ int Area_MakeTemporary(std::string& pathTemplate) {
   errno = EEXIST;
   return -1;
 }
+
+int Area_OpenFolderOf(const char* path, bool makeFolders, std::string& leaf) {
+  leaf.clear();
+  if (path == nullptr) {
+    errno = ENOENT;
+    return -1;
+  }
+  if (!Area_Holds(path)) {
+    const std::string_view text(path);
+    const size_t slash = text.rfind('/');
+    if (slash == std::string_view::npos || slash + 1 == text.size()) {
+      errno = slash == std::string_view::npos ? ENOENT : EISDIR;
+      return -1;
+    }
+    const std::string folder = slash == 0 ? std::string("/") : std::string(text.substr(0, slash));
+    if (makeFolders) MakeFoldersByName(folder);
+    const int fd = open(folder.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+    if (fd >= 0) leaf = text.substr(slash + 1);
+    return fd;
+  }
+  SPlace place;
+  // The area's folder is made again when it is missing.
+  if (!place.Find(path) &&
+      (!makeFolders || errno != ENOENT || !MakeFoldersByName(std::string(SaveRoot())) || !place.Find(path)))
+    return -1;
+  SWalk at;
+  if (!FolderOf(place, makeFolders, at)) return -1;
+  if (at.leaf.empty()) {
+    errno = EISDIR;
+    return -1;
+  }
+  int fd = at.folder;
+  if (at.owned) at.owned = false;  // handed over
+  else fd = fcntl(at.folder, F_DUPFD_CLOEXEC, 0);
+  if (fd >= 0) leaf = std::move(at.leaf);
+  return fd;
+}
