@@ -95,8 +95,8 @@ std::string LoadSave_GetSaveWritePath(const char* name);
 // when the name is refused), the name's file first brought there: one an
 // earlier runner put elsewhere in the save area is moved (no byte written),
 // the bundle's one copied. readFrom (when given): that path when something
-// lies there or an earlier file failed to move (the read of it answers),
-// empty text when the append starts a new file.
+// lies there or an earlier file failed to move or the bundle's to be copied
+// (the read of it answers), empty text when the append starts a new file.
 std::string LoadSave_GetSaveAppendPath(const char* name, std::string* readFrom);
 // Where the name is, a file or a folder (as file_exists answers): its
 // save-area read path when one opens there, else its bundle path when one
@@ -153,6 +153,9 @@ bool LoadSave_RemoveTree(const std::string& path);
 bool LoadSave_CanReplace(const std::string& path);
 uint8_t* LoadSave_ReadSaveFile(const char* name, int64_t* length);
 uint8_t* LoadSave_ReadBundleFile(const char* name, int64_t* length);
+// Writes the bytes as the save-area file of the name (its folders made);
+// false when the name is refused, the file cannot be opened, or not every
+// byte went (a full disk) or its close failed.
 bool LoadSave_WriteFile(const char* name, const void* data, int64_t length);
 // The one write loop of the file layer: writes the bytes to the descriptor,
 // again after a short write, until all went or a write failed; answers how
