@@ -12,7 +12,6 @@
 #include <deque>
 #include <memory>
 #include <mutex>
-#include <random>
 #include <utility>
 #include <vector>
 
@@ -580,19 +579,39 @@ bool Area_ResolvesInside(std::string_view path, std::string_view root) {
   return inside;
 }
 
-int Area_MakeTemporary(std::string& pathTemplate) {
-  static constexpr char kLetters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
-  if (pathTemplate.size() < 6 || pathTemplate.compare(pathTemplate.size() - 6, 6, "XXXXXX") != 0) {
-    errno = EINVAL;
+int Area_OpenFolderOf(const char* path, bool makeFolders, std::string& leaf) {
+  leaf.clear();
+  if (path == nullptr) {
+    errno = ENOENT;
     return -1;
   }
-  static std::minstd_rand random{std::random_device{}()};
-  for (int attempt = 0; attempt < 100; ++attempt) {
-    for (size_t i = pathTemplate.size() - 6; i < pathTemplate.size(); ++i)
-      pathTemplate[i] = kLetters[random() % (sizeof kLetters - 1)];
-    const int fd = Area_Open(pathTemplate.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW, 0600);
-    if (fd >= 0 || errno != EEXIST) return fd;
+  if (!Area_Holds(path)) {
+    const std::string_view text(path);
+    const size_t slash = text.rfind('/');
+    if (slash == std::string_view::npos || slash + 1 == text.size()) {
+      errno = slash == std::string_view::npos ? ENOENT : EISDIR;
+      return -1;
+    }
+    const std::string folder = slash == 0 ? std::string("/") : std::string(text.substr(0, slash));
+    if (makeFolders) MakeFoldersByName(folder);
+    const int fd = open(folder.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+    if (fd >= 0) leaf = text.substr(slash + 1);
+    return fd;
   }
-  errno = EEXIST;
-  return -1;
+  SPlace place;
+  // The area's folder is made again when it is missing.
+  if (!place.Find(path) &&
+      (!makeFolders || errno != ENOENT || !MakeFoldersByName(std::string(SaveRoot())) || !place.Find(path)))
+    return -1;
+  SWalk at;
+  if (!FolderOf(place, makeFolders, at)) return -1;
+  if (at.leaf.empty()) {
+    errno = EISDIR;
+    return -1;
+  }
+  int fd = at.folder;
+  if (at.owned) at.owned = false;  // handed over
+  else fd = fcntl(at.folder, F_DUPFD_CLOEXEC, 0);
+  if (fd >= 0) leaf = std::move(at.leaf);
+  return fd;
 }

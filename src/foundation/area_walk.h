@@ -52,6 +52,12 @@ bool Area_MakeFolders(const char* path);
 // resolved. False when not shown (a link it refuses, a path of three parts
 // or fewer, no kernel resolution): the caller looks part by part.
 bool Area_ResolvesInside(std::string_view path, std::string_view root);
-// A new private file (O_EXCL) named like the template, whose last six
-// characters ("XXXXXX") are replaced; -1 when none could be made.
-int Area_MakeTemporary(std::string& pathTemplate);
+// The folder holding a path's last part, opened once (O_PATH, closed by the
+// caller), and that part's name in leaf: whatever is made, renamed and
+// removed through it stays in that one folder, whatever is renamed or
+// exchanged meanwhile. A save-area path's folder is reached beneath the
+// area's folder as every use is (links on the way followed while they stay
+// inside); other paths by name. With makeFolders the missing folders are
+// made, the area's own folder too. -1 with errno set (EISDIR when the path
+// names a folder itself).
+int Area_OpenFolderOf(const char* path, bool makeFolders, std::string& leaf);

@@ -509,6 +509,7 @@ std::string LoadSave_GetSaveAppendPath(const char* name, std::string* readFrom) 
     return own;
   }
   const std::string earlier = EarlierFile(name, own);
+  bool copied = true;
   if (!earlier.empty()) {
     MoveToOwnPlace(earlier, own);
   } else {
@@ -518,13 +519,15 @@ std::string LoadSave_GetSaveAppendPath(const char* name, std::string* readFrom) 
     struct stat info;
     if (fd >= 0 && fstat(fd, &info) == 0 && S_ISREG(info.st_mode)) {
       File_CreateParentDirectory(own);
-      CopyOpenFile(fd, own, O_EXCL);
+      copied = CopyOpenFile(fd, own, O_EXCL);
     }
     if (fd >= 0) close(fd);
   }
-  // A move that failed leaves the earlier file, which the read then misses:
-  // the append fails rather than hide that file behind a new one.
-  if (readFrom != nullptr && (!NothingAt(own) || (!earlier.empty() && CanOpen(earlier, false)))) *readFrom = own;
+  // A move that failed leaves the earlier file, and a copy that failed (a
+  // full disk) nothing, which the read then misses: the append fails rather
+  // than hide that file behind a new one or go on without those bytes.
+  if (readFrom != nullptr && (!copied || !NothingAt(own) || (!earlier.empty() && CanOpen(earlier, false))))
+    *readFrom = own;
   return own;
 }
 
@@ -692,9 +695,9 @@ bool LoadSave_WriteFile(const char* name, const void* data, int64_t length) {
   File_CreateParentDirectory(path);
   const int fd = LoadSave_OpenRegularDescriptor(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC);
   if (fd < 0) return false;
-  LoadSave_WriteAll(fd, data, length);
-  close(fd);
-  return true;
+  // A short write (a full disk) or a failed close is a failed write.
+  const bool written = LoadSave_WriteAll(fd, data, length) == length;
+  return close(fd) == 0 && written;
 }
 
 bool LoadSave_IsRegularFile(const std::string& path) { return CanOpen(path, false); }

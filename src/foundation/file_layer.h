@@ -98,10 +98,11 @@ std::string LoadSave_GetSaveWritePath(const char* name);
 // readFrom (when given): the path whose bytes the append goes on from, or
 // empty text when it starts a new file. It is the path when a regular file
 // or a folder that opens already lies there (a folder's read fails, and the
-// append with it), and when the move or the copy left anything there or the
-// earlier file failed to move (its read then fails rather than hide that
-// file behind a new one). A fifo, a device or a socket already there is
-// never read: the text is empty, and the close's write to it fails.
+// append with it), and when the move or the copy left anything there, the
+// earlier file failed to move or the bundle's failed to be copied (its read
+// then fails rather than hide that file behind a new one or go on without
+// its bytes). A fifo, a device or a socket already there is never read: the
+// text is empty, and the close's write to it fails.
 std::string LoadSave_GetSaveAppendPath(const char* name, std::string* readFrom);
 // Where the name is, a file or a folder (as file_exists answers): its
 // save-area read path when one opens there, else its bundle path when one
@@ -158,6 +159,9 @@ bool LoadSave_RemoveTree(const std::string& path);
 bool LoadSave_CanReplace(const std::string& path);
 uint8_t* LoadSave_ReadSaveFile(const char* name, int64_t* length);
 uint8_t* LoadSave_ReadBundleFile(const char* name, int64_t* length);
+// Writes the bytes as the save-area file of the name (its folders made);
+// false when the name is refused, the file cannot be opened, or not every
+// byte went (a full disk) or its close failed.
 bool LoadSave_WriteFile(const char* name, const void* data, int64_t length);
 // The one write loop of the file layer: writes the bytes to the descriptor,
 // again after a short write, until all went or a write failed; answers how

@@ -114,11 +114,12 @@ VANTOR_BUILTIN_ARGS(F_BUFFER_Seek, 3) {
   SValue_SetReal(result, buffer->Seek(base, offset));
 }
 
+// 0 when the file was written, -1 when it was not (a name the save area
+// refuses, a target that cannot be replaced, a full disk).
 VANTOR_BUILTIN_ARGS(F_BUFFER_Save, 2) {
   IBuffer* buffer = CheckedBuffer(args, 0);
   if (buffer == nullptr) return;
-  buffer->Save(Arg_GetString(args, 1), 0, -1);
-  SValue_SetReal(result, 0);
+  SValue_SetReal(result, buffer->Save(Arg_GetString(args, 1), 0, -1) != 0 ? 0 : -1);
 }
 
 VANTOR_BUILTIN_ARGS(F_BUFFER_Save_Ext, 4) {
@@ -127,8 +128,7 @@ VANTOR_BUILTIN_ARGS(F_BUFFER_Save_Ext, 4) {
   const char* name = Arg_GetString(args, 1);
   const int32_t offset = Arg_GetInt32(args, 2);
   const int32_t size = Arg_GetInt32(args, 3);
-  buffer->Save(name, offset, size);
-  SValue_SetReal(result, 0);
+  SValue_SetReal(result, buffer->Save(name, offset, size) != 0 ? 0 : -1);
 }
 
 VANTOR_BUILTIN_ARGS(F_BUFFER_Load, 1) {

@@ -119,8 +119,9 @@ VANTOR_BUILTIN(F_DS_Map_Secure_Save) {
   const int32_t id = Arg_GetInt32(args, 0);
   const char* name = Arg_GetString(args, 1);
   const std::string text = DsMap_SecureText(id);
-  if (name != nullptr) LoadSave_WriteFile(name, text.data(), int64_t(text.size()));
-  DS_SetResultReal(result, 0);
+  // 0, or -1 when the file was not written.
+  const bool written = name != nullptr && LoadSave_WriteFile(name, text.data(), int64_t(text.size()));
+  DS_SetResultReal(result, written ? 0 : -1);
 }
 
 VANTOR_BUILTIN(F_DS_Map_Secure_Load) {

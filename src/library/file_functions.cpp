@@ -31,11 +31,13 @@ std::string ValueText(const SValue& value) {
 
 std::unique_ptr<IniFile> g_ini;
 
+// Writes a changed, named INI back; its text, or the empty text when that write failed.
 void CloseIni(SValue* result) {
   if (!g_ini) return;
   std::string text = g_ini->Flush();
+  const bool written = !g_ini->IsDirty() || !g_ini->HasFileName();
   g_ini.reset();
-  if (result != nullptr) Builtin_SetText(*result, text);
+  if (result != nullptr) Builtin_SetText(*result, written ? text : std::string());
 }
 
 IniFile* OpenIni(const char* message) {
@@ -53,8 +55,8 @@ VANTOR_BUILTIN_ARGS(F_FileBin_Open, 2) {
   const char* name = Arg_GetString(args, 0);
   SValue_SetReal(result, FileBin_Open(name, Arg_GetInt32(args, 1)));
 }
-VANTOR_BUILTIN_ARGS(F_FileBin_Rewrite, 1) { FileBin_Rewrite(Arg_GetInt32(args, 0)); }
-VANTOR_BUILTIN_ARGS(F_FileBin_Close, 1) { FileBin_Close(Arg_GetInt32(args, 0)); }
+VANTOR_BUILTIN_ARGS(F_FileBin_Rewrite, 1) { SValue_SetReal(result, FileBin_Rewrite(Arg_GetInt32(args, 0))); }
+VANTOR_BUILTIN_ARGS(F_FileBin_Close, 1) { SValue_SetReal(result, FileBin_Close(Arg_GetInt32(args, 0))); }
 VANTOR_BUILTIN_ARGS(F_FileBin_Position, 1) { SValue_SetReal(result, FileBin_Position(Arg_GetInt32(args, 0))); }
 VANTOR_BUILTIN_ARGS(F_FileBin_Size, 1) { SValue_SetReal(result, FileBin_Size(Arg_GetInt32(args, 0))); }
 VANTOR_BUILTIN_ARGS(F_FileBin_Seek, 2) { FileBin_Seek(Arg_GetInt32(args, 0), Arg_GetInt32(args, 1)); }
@@ -77,7 +79,7 @@ VANTOR_BUILTIN_ARGS(F_FileText_OpenWrite, 1) { SValue_SetReal(result, FileText_O
 VANTOR_BUILTIN_ARGS(F_FileText_OpenAppend, 1) {
   SValue_SetReal(result, FileText_OpenAppend(Arg_GetString(args, 0)));
 }
-VANTOR_BUILTIN_ARGS(F_FileText_Close, 1) { FileText_Close(Arg_GetInt32(args, 0)); }
+VANTOR_BUILTIN_ARGS(F_FileText_Close, 1) { SValue_SetReal(result, FileText_Close(Arg_GetInt32(args, 0))); }
 VANTOR_BUILTIN_ARGS(F_FileText_ReadString, 1) { Builtin_SetText(result, FileText_ReadString(Arg_GetInt32(args, 0))); }
 VANTOR_BUILTIN_ARGS(F_FileText_ReadReal, 1) { SValue_SetReal(result, FileText_ReadReal(Arg_GetInt32(args, 0))); }
 VANTOR_BUILTIN_ARGS(F_FileText_ReadLn, 1) { Builtin_SetText(result, FileText_ReadLn(Arg_GetInt32(args, 0))); }
@@ -97,7 +99,7 @@ VANTOR_BUILTIN_ARGS(F_FileText_WriteLn, 1) { FileText_WriteLn(Arg_GetInt32(args,
 VANTOR_BUILTIN_ARGS(F_File_OpenRead, 1) { FileLegacy_OpenRead(Arg_GetString(args, 0)); }
 VANTOR_BUILTIN_ARGS(F_File_OpenWrite, 1) { FileLegacy_OpenWrite(Arg_GetString(args, 0), false); }
 VANTOR_BUILTIN_ARGS(F_File_OpenAppend, 1) { FileLegacy_OpenWrite(Arg_GetString(args, 0), true); }
-VANTOR_BUILTIN(F_File_Close) { FileLegacy_Close(); }
+VANTOR_BUILTIN(F_File_Close) { SValue_SetReal(result, FileLegacy_Close()); }
 VANTOR_BUILTIN(F_File_ReadString) { Builtin_SetText(result, FileLegacy_ReadString()); }
 VANTOR_BUILTIN(F_File_ReadReal) { SValue_SetReal(result, FileLegacy_ReadReal()); }
 VANTOR_BUILTIN(F_File_ReadLn) { Builtin_SetText(result, FileLegacy_ReadLn()); }

@@ -182,21 +182,23 @@ int32_t FileBin_Open(const char* name, int32_t mode) {
   return slot;
 }
 
-void FileBin_Rewrite(int32_t slot) {
+int32_t FileBin_Rewrite(int32_t slot) {
   SBinFileSlot* file = OpenBin(slot, "Trying to rewrite unopened file.");
-  if (file == nullptr) return;
-  FOpen_Close(file->handle);
+  if (file == nullptr) return 0;
+  const bool written = FOpen_Close(file->handle);
   // The rewritten file is the save-area one, even when it was read from the bundle.
   file->handle = OpenHandle(std::string(), file->given.c_str(), false, false);
   file->name = LoadSave_GetSavePath(file->given.c_str());
   file->mode = 1;
+  return written ? 0 : -1;
 }
 
-void FileBin_Close(int32_t slot) {
+int32_t FileBin_Close(int32_t slot) {
   SBinFileSlot* file = OpenBin(slot, "Trying to close unopened file.");
-  if (file == nullptr) return;
-  FOpen_Close(file->handle);
+  if (file == nullptr) return 0;
+  const bool written = FOpen_Close(file->handle);
   *file = SBinFileSlot();
+  return written ? 0 : -1;
 }
 
 int32_t FileBin_Position(int32_t slot) {
@@ -296,14 +298,15 @@ int32_t FileText_OpenAppend(const char* name) {
   return slot;
 }
 
-void FileText_Close(int32_t slot) {
+int32_t FileText_Close(int32_t slot) {
   if (slot < 1 || slot >= kFileSlotCount) {
     Error_ShowRuntime("Trying to close text file that has not been opened.", false);
-    return;
+    return 0;
   }
   STextFileSlot& file = g_text[slot];
-  if (file.state == 1 || file.state == 2) FOpen_Close(file.handle);
+  const bool written = file.state != 1 && file.state != 2 ? true : FOpen_Close(file.handle);
   file = STextFileSlot();
+  return written ? 0 : -1;
 }
 
 bool FileText_Eof(int32_t slot) {
@@ -383,19 +386,27 @@ void FileLegacy_OpenWrite(const char* name, bool append) {
     return;
   }
   FileLegacy_Close();
-  const std::string path = append ? LoadSave_GetSaveAppendPath(name, nullptr) : LoadSave_GetSaveWritePath(name);
+  std::string readFrom;
+  const std::string path = append ? LoadSave_GetSaveAppendPath(name, &readFrom) : LoadSave_GetSaveWritePath(name);
   g_text[0].name = name;
   g_text[0].state = 2;
   if (path.empty()) return;
+  // An append whose earlier bytes could not be brought to its place (a copy
+  // from the bundle that failed) opens nothing rather than start without them.
+  if (append && !readFrom.empty() && !LoadSave_IsRegularFile(readFrom)) return;
   File_CreateParentDirectory(path);
   g_text[0].stream = LoadSave_OpenRegular(path.c_str(), append ? "a+" : "w+");
 }
 
-void FileLegacy_Close() {
+int32_t FileLegacy_Close() {
   STextFileSlot& file = g_text[0];
-  if (file.state == 0) return;
-  if (file.stream != nullptr) std::fclose(file.stream);
+  if (file.state == 0) return 0;
+  // A file opened for writing answers whether all it was given reached it.
+  bool written = file.stream != nullptr && std::ferror(file.stream) == 0;
+  if (file.stream != nullptr) written = std::fclose(file.stream) == 0 && written;
+  const bool writing = file.state == 2;
   file = STextFileSlot();
+  return writing && !written ? -1 : 0;
 }
 
 bool FileLegacy_Eof() {

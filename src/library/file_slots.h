@@ -23,8 +23,10 @@ void FileSlots_CloseAll();
 std::string File_FindPath(const char* name, bool orSave);
 
 int32_t FileBin_Open(const char* name, int32_t mode);
-void FileBin_Rewrite(int32_t slot);
-void FileBin_Close(int32_t slot);
+// A writing slot's content reaches the save area at its close (or
+// rewrite): 0, or -1 when that write failed (a full disk).
+int32_t FileBin_Rewrite(int32_t slot);
+int32_t FileBin_Close(int32_t slot);
 int32_t FileBin_Position(int32_t slot);
 int32_t FileBin_Size(int32_t slot);
 void FileBin_Seek(int32_t slot, int32_t position);
@@ -35,7 +37,8 @@ int32_t FileText_OpenFromString(const char* text, size_t length);
 int32_t FileText_OpenRead(const char* name);
 int32_t FileText_OpenWrite(const char* name);
 int32_t FileText_OpenAppend(const char* name);
-void FileText_Close(int32_t slot);
+// 0, or -1 when a writing slot's write failed.
+int32_t FileText_Close(int32_t slot);
 // Readers report "File is not opened for reading." on a slot not open for
 // reading and answer their empty value; writers report "File not opened for writing.".
 bool FileText_Eof(int32_t slot);
@@ -49,7 +52,9 @@ void FileText_WriteLn(int32_t slot);
 
 void FileLegacy_OpenRead(const char* name);
 void FileLegacy_OpenWrite(const char* name, bool append);
-void FileLegacy_Close();
+// 0, or -1 when the file opened for writing was not written whole (never
+// opened, a write or the close's flush failed).
+int32_t FileLegacy_Close();
 bool FileLegacy_Eof();
 std::string FileLegacy_ReadString();
 double FileLegacy_ReadReal();

@@ -47,13 +47,15 @@ SFOpenFile* FOpen_Open(const char* name, const char* mode) {
   return stream;
 }
 
-void FOpen_Close(SFOpenFile* stream) {
-  if (stream == nullptr) return;
+bool FOpen_Close(SFOpenFile* stream) {
+  if (stream == nullptr) return true;
+  bool written = true;
   if (stream->m_WriteBack != 0 && stream->m_Name)
-    LoadSave_WriteFile(stream->m_Name->c_str(), stream->m_pBuffer->m_pData, stream->m_pBuffer->m_UsedSize);
+    written = LoadSave_WriteFile(stream->m_Name->c_str(), stream->m_pBuffer->m_pData, stream->m_pBuffer->m_UsedSize);
   delete stream->m_pBuffer;
   stream->~SFOpenFile();
   MemoryManager::Free(stream);
+  return written;
 }
 
 int32_t FOpen_Tell(SFOpenFile* stream) { return stream->m_pBuffer->m_Position; }

@@ -20,8 +20,9 @@ struct SFOpenFile {
 // starts empty; 'a' starts at the end. Null when nothing was read and the
 // mode cannot write.
 SFOpenFile* FOpen_Open(const char* name, const char* mode);
-// Writes the buffer's used bytes to the save area when opened for writing, then frees the stream.
-void FOpen_Close(SFOpenFile* stream);
+// Writes the buffer's used bytes to the save area when opened for writing,
+// then frees the stream; false when that write failed.
+bool FOpen_Close(SFOpenFile* stream);
 int32_t FOpen_Tell(SFOpenFile* stream);
 // origin 0 from the start, 1 from the position, 2 from the end; others do not move.
 int32_t FOpen_Seek(SFOpenFile* stream, int32_t offset, int32_t origin);

@@ -122,7 +122,8 @@ VANTOR_BUILTIN_ARGS(F_D3D_Model_Load, 2) {
 }
 VANTOR_BUILTIN_ARGS(F_D3D_Model_Save, 2) {
   const int32_t id = Arg_GetInt32(args, 0);
-  Model3D_Save(id, Arg_GetString(args, 1));
+  // 0, or -1 when the file was not written.
+  SValue_SetReal(result, Model3D_Save(id, Arg_GetString(args, 1)) ? 0 : -1);
 }
 VANTOR_BUILTIN_ARGS(F_D3D_Model_Load_Buffer, 2) {
   DebugConsole->Output("Calling d3d_model_load_buffer\n");

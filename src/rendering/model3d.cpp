@@ -218,11 +218,11 @@ int32_t Model3D_Load(int32_t id, const char* name) {
   return 1;
 }
 
-void Model3D_Save(int32_t id, const char* name) {
+bool Model3D_Save(int32_t id, const char* name) {
   C3DModel* model = Model3D_Get(id);
-  if (!model) return;
+  if (!model) return true;  // nothing to write
   const std::string text = model->SaveText();
-  LoadSave_WriteFile(name, text.data(), int64_t(text.size()));
+  return LoadSave_WriteFile(name, text.data(), int64_t(text.size()));
 }
 
 void Model3D_LoadBuffer(int32_t id, int32_t buffer) {

@@ -51,6 +51,8 @@ int32_t Model3D_Count();
 void Model3D_FreeAll();
 // 1 when the file was found (in the save area, else the bundle).
 int32_t Model3D_Load(int32_t id, const char* name);
-void Model3D_Save(int32_t id, const char* name);
+// The model as a text file in the save area: false when that write failed
+// (no model: nothing written, true).
+bool Model3D_Save(int32_t id, const char* name);
 void Model3D_LoadBuffer(int32_t id, int32_t buffer);
 void Model3D_SaveBuffer(int32_t id, int32_t buffer);

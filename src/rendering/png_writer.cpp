@@ -67,6 +67,6 @@ bool write_png_file(const char* name, const uint8_t* pixels, int32_t width, int3
     MemoryManager::Free(rows);
   }
   png_destroy_write_struct(png ? &png : nullptr, info ? &info : nullptr);
-  FOpen_Close(file);
-  return written;
+  // The file is written at the close, which answers for it.
+  return FOpen_Close(file) && written;
 }

@@ -276,12 +276,13 @@ int32_t Run_SaveGameToBuffer(int32_t index) {
   return 1;
 }
 
-void Run_SaveGame(const char* name) {
+bool Run_SaveGame(const char* name) {
   CBuffer buffer(kSaveFileBytes, BUFFER_GROW, 1);
   Run_WriteSavedGame(&buffer);
   PostDebugEvent("Save game");
-  if (!LoadSave_ReplaceSaveFile(name, buffer.m_pData, buffer.m_Position))
-    ErrorConsole->Output("WARNING: Game save failed, %s could not be written\n", name ? name : "");
+  if (LoadSave_ReplaceSaveFile(name, buffer.m_pData, buffer.m_Position)) return true;
+  ErrorConsole->Output("WARNING: Game save failed, %s could not be written\n", name ? name : "");
+  return false;
 }
 
 int32_t Run_QueueLoadGameBuffer(int32_t index) {

@@ -15,8 +15,9 @@ constexpr int32_t SAVED_GAME_VERSION = 851;
 // Writes the saved game at the buffer's position: 1, or 0 when no buffer has
 // that index.
 int32_t Run_SaveGameToBuffer(int32_t index);
-// The saved game as a save-area file, written whole or not at all.
-void Run_SaveGame(const char* name);
+// The saved game as a save-area file, written whole or not at all; false
+// (said on the error console) when it was not.
+bool Run_SaveGame(const char* name);
 // Queues a script buffer to be loaded by the next step: 1 when queued.
 int32_t Run_QueueLoadGameBuffer(int32_t index);
 // Reads a save-area (or bundle) file into a buffer of its own and queues it.

@@ -4,6 +4,7 @@ namespace {
 void Nothing() {}
 void NothingForRoom(int32_t, int32_t) {}
 void NothingForName(const char*) {}
+bool NoSave(const char*) { return false; }
 int32_t NothingForBuffer(int32_t) { return 0; }
 int32_t NothingForVideo(const char*, bool) { return 0; }
 
@@ -13,7 +14,7 @@ constexpr SRunnerCommands kNothing{.roomGoto = NothingForRoom,
                                    .roomRestart = Nothing,
                                    .gameRestart = Nothing,
                                    .gameEnd = Nothing,
-                                   .saveGame = NothingForName,
+                                   .saveGame = NoSave,
                                    .loadGame = NothingForName,
                                    .saveGameToBuffer = NothingForBuffer,
                                    .queueLoadGameBuffer = NothingForBuffer,

@@ -18,8 +18,9 @@ struct SRunnerCommands {
   void (*gameRestart)() = nullptr;
   // The game ends.
   void (*gameEnd)() = nullptr;
-  // The saved game as a save-area file; a file queued to load at the next step.
-  void (*saveGame)(const char* name) = nullptr;
+  // The saved game as a save-area file (true when it was written); a file
+  // queued to load at the next step.
+  bool (*saveGame)(const char* name) = nullptr;
   void (*loadGame)(const char* name) = nullptr;
   // The saved game written into a buffer (1, or 0 when no buffer has the
   // index); a buffer queued to load at the next step (1 when queued).

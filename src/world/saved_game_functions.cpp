@@ -3,8 +3,9 @@
 #include "foundation/args.h"
 #include "world/runner_commands.h"
 
-void F_GameSave(SValue&, CGameInstance*, CGameInstance*, int argc, SValue* args) {
-  World_RunnerCommands().saveGame(argc > 0 ? Arg_GetString(args, 0) : nullptr);
+// The result is left as it is, but for -1 when the file was not written.
+void F_GameSave(SValue& result, CGameInstance*, CGameInstance*, int argc, SValue* args) {
+  if (!World_RunnerCommands().saveGame(argc > 0 ? Arg_GetString(args, 0) : nullptr)) SValue_SetReal(result, -1);
 }
 
 void F_GameLoad(SValue&, CGameInstance*, CGameInstance*, int argc, SValue* args) {

@@ -131,7 +131,7 @@ TEST(LinkedGameFiles, StartAndReadInEveryLayoutWhileWritesThroughALinkLeadingOut
     const SRunResult run = RunLayout(folder, layout);
     EXPECT_EQ(run.status, 0) << run.err << run.out;
     std::string missing;
-    EXPECT_TRUE(HasLinesInOrder(run.out, {"read 1 DATA LEVEL DATA", "write -1", "append -1", "save 0", "done"},
+    EXPECT_TRUE(HasLinesInOrder(run.out, {"read 1 DATA LEVEL DATA", "write -1", "append -1", "save -1", "done"},
                                 missing))
         << missing << " in\n" << run.out << run.err;
     EXPECT_EQ(ReadText(shared + "victim.txt"), "KEEP\n");

@@ -5,13 +5,18 @@
 // coordinates, and the model text forms with their failures.
 #include <gtest/gtest.h>
 
+#include <signal.h>
+#include <sys/resource.h>
+
 #include <cmath>
 #include <cstring>
 #include <cstdio>
+#include <filesystem>
 #include <string>
 #include <vector>
 
 #include "foundation/console.h"
+#include "foundation/file_layer.h"
 #include "gl_harness.h"
 #include "foundation/run_globals.h"
 #include "library/arrays.h"
@@ -384,6 +389,26 @@ TEST_F(D3DFunctions, ModelsSaveAndLoadThroughBuffersAndFiles) {
   ASSERT_EQ(Model3D_Get(other)->commands.size(), 2u);
   EXPECT_EQ(Model3D_Get(other)->commands[1].slot[4], 0.5f);
   Buffer_Delete(buffer);
+
+  // A file in the save area: 0 when written, -1 when the write fails (the
+  // file size limit stands in for a full disk).
+  std::string pattern = (std::filesystem::temp_directory_path() / "vantor-models-XXXXXX").string();
+  ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+  Platform_SetSaveDirectory(pattern + "/");
+  EXPECT_EQ(CallReal(F_D3D_Model_Save, {Real(id), Text("model.txt")}), 0);
+  EXPECT_GT(std::filesystem::file_size(pattern + "/model.txt"), 8u);
+  struct rlimit old;
+  getrlimit(RLIMIT_FSIZE, &old);
+  struct rlimit small = old;
+  small.rlim_cur = 8;
+  auto previous = signal(SIGXFSZ, SIG_IGN);
+  setrlimit(RLIMIT_FSIZE, &small);
+  const double full = CallReal(F_D3D_Model_Save, {Real(id), Text("model.txt")});
+  setrlimit(RLIMIT_FSIZE, &old);
+  signal(SIGXFSZ, previous);
+  EXPECT_EQ(full, -1);
+  Platform_SetSaveDirectory("");
+  std::filesystem::remove_all(pattern);
   { SCall call(F_D3D_Model_Destroy, Reals({double(id)})); }
   EXPECT_EQ(Model3D_Get(id), nullptr);
   EXPECT_EQ(CallReal(F_D3D_Model_Create, {}), id) << "the lowest empty slot is reused";
