@@ -1,8 +1,6 @@
 // The buffer table and the buffer_* built-ins: indexes, messages and
 // defaults, and buffer files in the save area.
 #include <gtest/gtest.h>
-#include <signal.h>
-#include <sys/resource.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -20,6 +18,7 @@
 #include "library/buffer_files.h"
 #include "library/buffer_functions.h"
 #include "library/buffer_table.h"
+#include "file_size_limit.h"
 #include "library_call.h"
 
 namespace { namespace VANTOR_UNITY_ID {
@@ -294,16 +293,8 @@ TEST_F(BufferBuiltins, BufferFilesLiveInTheSaveArea) {
 TEST_F(BufferBuiltins, AFailedSaveLeavesTheOldFileAndNoTemporaryFile) {
   int32_t b = WithBytes(std::string(4096, 'n'));
   Put(root / "save" / "keep.bin", "good old save");
-  // A write that runs out of room (the file size limit stands in for a full disk).
-  struct rlimit old;
-  getrlimit(RLIMIT_FSIZE, &old);
-  struct rlimit small = old;
-  small.rlim_cur = 1000;
-  auto previous = signal(SIGXFSZ, SIG_IGN);
-  setrlimit(RLIMIT_FSIZE, &small);
-  const int32_t saved = Buffer_Get(b)->Save("keep.bin", 0, -1);
-  setrlimit(RLIMIT_FSIZE, &old);
-  signal(SIGXFSZ, previous);
+  // A write that runs out of room.
+  const int32_t saved = WithFileSizeLimit(1000, [&] { return Buffer_Get(b)->Save("keep.bin", 0, -1); });
   EXPECT_EQ(saved, 0);
   EXPECT_EQ(Read(root / "save" / "keep.bin"), "good old save");
   EXPECT_EQ(SaveEntries(), (std::vector<std::string>{"keep.bin"}));

@@ -5,9 +5,6 @@
 // coordinates, and the model text forms with their failures.
 #include <gtest/gtest.h>
 
-#include <signal.h>
-#include <sys/resource.h>
-
 #include <cmath>
 #include <cstring>
 #include <cstdio>
@@ -17,6 +14,7 @@
 
 #include "foundation/console.h"
 #include "foundation/file_layer.h"
+#include "file_size_limit.h"
 #include "gl_harness.h"
 #include "foundation/run_globals.h"
 #include "library/arrays.h"
@@ -397,15 +395,7 @@ TEST_F(D3DFunctions, ModelsSaveAndLoadThroughBuffersAndFiles) {
   Platform_SetSaveDirectory(pattern + "/");
   EXPECT_EQ(CallReal(F_D3D_Model_Save, {Real(id), Text("model.txt")}), 0);
   EXPECT_GT(std::filesystem::file_size(pattern + "/model.txt"), 8u);
-  struct rlimit old;
-  getrlimit(RLIMIT_FSIZE, &old);
-  struct rlimit small = old;
-  small.rlim_cur = 8;
-  auto previous = signal(SIGXFSZ, SIG_IGN);
-  setrlimit(RLIMIT_FSIZE, &small);
-  const double full = CallReal(F_D3D_Model_Save, {Real(id), Text("model.txt")});
-  setrlimit(RLIMIT_FSIZE, &old);
-  signal(SIGXFSZ, previous);
+  const double full = WithFileSizeLimit(8, [&] { return CallReal(F_D3D_Model_Save, {Real(id), Text("model.txt")}); });
   EXPECT_EQ(full, -1);
   Platform_SetSaveDirectory("");
   std::filesystem::remove_all(pattern);
