@@ -26,6 +26,7 @@
 #include <vector>
 
 #include "foundation/memory.h"
+#include "process_temp.h"
 
 namespace { namespace VANTOR_UNITY_ID {
 
@@ -368,7 +369,7 @@ std::string ReadFile(const std::string& path) {
 }
 
 TEST(MemoryLogTest, BuffersUntilFullAndWritesLargeRecordsThrough) {
-  std::string path = testing::TempDir() + "memory_log_test.bin";
+  std::string path = ProcessTempPath("memory_log_test") + ".bin";
   std::remove(path.c_str());
   char storage[16];
   SMemoryLog log{storage, 0, path.c_str(), 16};
@@ -382,7 +383,7 @@ TEST(MemoryLogTest, BuffersUntilFullAndWritesLargeRecordsThrough) {
 }
 
 TEST(MemoryLogTest, EventRecords) {
-  std::string path = testing::TempDir() + "memory_event_test.bin";
+  std::string path = ProcessTempPath("memory_event_test") + ".bin";
   std::remove(path.c_str());
   SMemoryLog log{nullptr, 0, path.c_str(), 0};
   MemoryManager::SetEventLog(&log);
