@@ -19,6 +19,13 @@
 # share, a group the sum of its suites'), so that on a machine with no
 # measured costs yet the long tests start first; CTest's own measurements take
 # over after a run.
+#
+# With WHOLE set, the program also runs whole in one process, its tests
+# shuffled (Program.WholeShuffled, with WHOLE_TIMEOUT): what a test leaves
+# behind shows in the tests after it. gtest picks a fresh seed each run and
+# prints it ("Randomizing tests' orders with a seed of N"); a failing run
+# prints the command that replays its order (tests/run_end_guard.cpp). Its
+# cost is the one listed for it, else the sum of its suites'.
 execute_process(COMMAND "${EXE}" --gtest_list_tests
                 OUTPUT_VARIABLE listing
                 RESULT_VARIABLE status
@@ -202,4 +209,24 @@ foreach(line IN LISTS lines)
 endforeach()
 flush_suite()
 flush_group()
+
+if(WHOLE)
+  # The sum of the suites' listed costs, a suite not listed at its share.
+  set(whole_ms 0)
+  foreach(line IN LISTS lines)
+    if(line MATCHES "^([^ #][^ ]*)\\.( .*)?$")
+      if(DEFINED "cost_${CMAKE_MATCH_1}")
+        math(EXPR whole_ms "${whole_ms} + ${cost_${CMAKE_MATCH_1}}")
+      else()
+        math(EXPR whole_ms "${whole_ms} + ${unlisted_suite_ms}")
+      endif()
+    endif()
+  endforeach()
+  if(DEFINED "cost_${program}.WholeShuffled")
+    set(whole_ms ${cost_${program}.WholeShuffled})
+  endif()
+  seconds(${whole_ms} whole_cost)
+  string(APPEND content "add_test([=[${program}.WholeShuffled]=] [==[${EXE}]==] --gtest_shuffle)\n"
+         "set_tests_properties([=[${program}.WholeShuffled]=] PROPERTIES TIMEOUT ${WHOLE_TIMEOUT} COST ${whole_cost})\n")
+endif()
 file(WRITE "${OUT}" "${content}")

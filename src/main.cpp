@@ -68,6 +68,29 @@ extern "C" const char* __lsan_default_suppressions() {
          "leak:libSDL2\nleak:libX11.so\n";
 }
 
+#if defined(__SANITIZE_ADDRESS__)
+#define VANTOR_ASAN_OPTIONS 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define VANTOR_ASAN_OPTIONS 1
+#endif
+#endif
+#ifdef VANTOR_ASAN_OPTIONS
+// A sanitized run records no thread-local block as __tls_get_addr hands it
+// out. The runtime took a block that begins 16 bytes past a page for one of
+// glibc 2.19, whose size and start stood in the 16 bytes before it; today's
+// glibc puts nothing there, and for a block of a library opened at run time
+// (the GL libraries', from the sanitizer's allocator) they are the
+// allocator's own header. Where the requests before it left such a block on
+// that offset (how many there were follows the lengths of the paths the run
+// built: the folder the game runs from), the leak check at exit scanned the
+// range the header made up and died on signal 11. The check still scans
+// those blocks: the threads' own storage, which it walks, points to them.
+// The environment's ASAN_OPTIONS come after this.
+extern "C" __attribute__((used)) const char* __asan_default_options() { return "intercept_tls_get_addr=0"; }
+#endif
+#undef VANTOR_ASAN_OPTIONS
+
 namespace {
 
 // Memory refused where nothing catches it (a run's code ends in a runtime

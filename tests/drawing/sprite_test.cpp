@@ -12,6 +12,7 @@
 #include "foundation/console.h"
 #include "foundation/file_layer.h"
 #include "foundation/run_globals.h"
+#include "process_temp.h"
 #include "rendering/bitmap.h"
 #include "rendering/graphics_device.h"
 #include "rendering/matrices.h"
@@ -482,7 +483,7 @@ void FreeRecordedSkeleton(void* skeleton) {
 // file no loader takes gives -1 and leaves no slot and no name. Without
 // the skeleton loader skeletons do not load.
 TEST_F(SpriteTest, AddDispatchesVectorAndSkeletonFiles) {
-  const std::filesystem::path save = std::filesystem::temp_directory_path() / "vantor_sprite_kinds_test";
+  const std::filesystem::path save = ProcessTempPath("vantor_sprite_kinds_test");
   std::filesystem::create_directories(save);
   Platform_SetSaveDirectory(save.string());
   for (const char* name : {"bad.zts", "rig.JSON"}) std::ofstream(save / name) << "{}";
@@ -545,7 +546,7 @@ TEST_F(SpriteTest, AddDispatchesVectorAndSkeletonFiles) {
 // takes no colour away) and never smooth; pixels become a sprite the same
 // way. A missing file, an index outside the table or no pixels add nothing.
 TEST_F(SpriteTest, AlphaFilesAndPixelsKeepTheirAlpha) {
-  const std::filesystem::path save = std::filesystem::temp_directory_path() / "vantor_sprite_alpha_test";
+  const std::filesystem::path save = ProcessTempPath("vantor_sprite_alpha_test");
   std::filesystem::create_directories(save);
   Platform_SetSaveDirectory(save.string());
   // 4 x 2: opaque red on the left, half-transparent green on the right; the

@@ -12,8 +12,10 @@
 #include <csignal>
 #include <cstdlib>
 #include <string>
+#include <utility>
 #include <vector>
 
+#include "level_code.h"
 #include "run_vantor.h"
 
 #if defined(__SANITIZE_ADDRESS__)
@@ -57,6 +59,64 @@ TEST(SanitizedRuns, ALeakCheckThatFailsInItselfLeavesTheProgramsOwnStatus) {
     EXPECT_EQ(run.status, c.status) << run.err;
     // Untraced, the same status.
     EXPECT_EQ(RunVantor(folder, c.arguments).status, c.status);
+  }
+}
+
+// A game that draws opens the GL libraries at run time, whose thread-local
+// blocks the dynamic loader takes from the sanitizer's allocator; where such
+// a block lies depends on the requests before it, which the lengths of the
+// paths a run builds change (each file the game asks for is a path in its
+// folder). The runtime's guess at the bounds of a block it saw handed out
+// through __tls_get_addr took one that began 16 bytes past a page for one of
+// an old glibc, whose size and start stood in the 16 bytes before it: there
+// lies the allocator's own header, and the leak check at exit died scanning
+// the range that header made up ("Tracer caught signal 11"; this run's
+// status stayed the program's own). A sanitized vantor records no block
+// that way; the check reaches them through the threads' own storage. The
+// case: a starter that asks for a file 14 times and draws starts b, b's
+// script throws, an outer catch catches, and b runs on. From folders of
+// several names, lengths and depths (one of them left a block on that
+// offset when the blocks were recorded) the run ends as the program chose,
+// its leak check ends whole, and no block is recorded.
+TEST(SanitizedRuns, TheLeakCheckEndsWholeWhateverFolderAGameRunsFrom) {
+  if (!VANTOR_TEST_ASAN) GTEST_SKIP() << "a build without the sanitizers";
+  using namespace level_code;
+  const std::string starter = "window 640 480 0x8000\nobject l\n  event step\n" +
+                              Repeat("ask", 14, Drop(Call("file_exists", {Str("twenty-letters-named")}))) +
+                              Drop(Call("ztw_player_run", {Str("b.ios"), Str("bsave")})) + "  end\n  event draw\n" +
+                              Drop(Call("draw_rectangle", {Num(2), Num(2), Num(9), Num(9), Num(0)})) +
+                              "  end\nend\nroom r0\n  instance l 0 0\nend\n";
+  const std::string started =
+      kHead + Guarded("thrower", Drop(Call("\"@@throw@@\"", {Num(7)}))) +
+      Guarded("catcher", TryCatch(Drop("    call.i thrower 0\n"), "c", "global.caught") +
+                             Print({Str("caught"), Var("global.caught")}) + Print({Str("runs on")})) +
+      "object o visible 0\n  event step\n" + Store("global.go", Num(1)) + Store("global.caught", Num(0)) +
+      Drop("    call.i catcher 0\n") + "  end\nend\nroom r0\n  instance o 0 0\nend\n";
+  CTempFolder folder;
+  std::string deep;
+  for (int part = 0; part < 12; ++part) deep += "part-of-a-long-path-" + std::to_string(part) + "/";
+  const std::string names[] = {"a", "folder-09", "sixteen-letters-", deep + "g"};
+  bool verbose = true;
+  for (const std::string& name : names) {
+    SCOPED_TRACE(name);
+    const std::string at = folder.File(name);
+    WriteBytes(at + "/game.ios", Game(starter));
+    WriteBytes(at + "/save/b.ios", Game(started));
+    // The first run says each block recorded through __tls_get_addr.
+    std::vector<std::pair<std::string, std::string>> environment;
+    if (verbose) environment.emplace_back("ASAN_OPTIONS", SanitizerOptionsWith("verbosity=2"));
+    const SRunResult run = RunVantor(
+        folder, {"--save-dir", at + "/save", "--max-frames", "2", "--no-frame-limit", at + "/game.ios", "-headless"}, 0,
+        environment);
+    EXPECT_EQ(run.status, 0) << run.err.substr(0, 3000);
+    EXPECT_NE(run.out.find("caught 1\nruns on\n"), std::string::npos) << run.out.substr(0, 3000);
+    const size_t failed = run.err.find(kToolFailed);
+    EXPECT_EQ(failed, std::string::npos) << run.err.substr(failed < 600 ? 0 : failed - 600, 1000);
+    if (verbose) {
+      const size_t recorded = run.err.find("__tls_get_addr:");
+      EXPECT_EQ(recorded, std::string::npos) << run.err.substr(recorded == std::string::npos ? 0 : recorded, 600);
+    }
+    verbose = false;
   }
 }
 

@@ -26,6 +26,7 @@
 #include <vector>
 
 #include "foundation/memory.h"
+#include "process_temp.h"
 
 namespace { namespace VANTOR_UNITY_ID {
 
@@ -269,11 +270,21 @@ TEST_F(PooledMemory, FreshChunkBlocksReadAsFilledAndLinked) {
     const auto* bytes = static_cast<const unsigned char*>(block);
     return std::all_of(bytes + 8, bytes + kSize, [](unsigned char b) { return b == 0x78; });
   };
-  // Blocks released by earlier tests come first: take until a chunk's lowest block shows.
+  // Blocks released by earlier tests come first, the last of them linked to
+  // none: a filled one reads as a chunk's lowest. Take until such a block
+  // shows (ReleasedBlocksReturnToTheirPoolsAcrossChunks alone releases 175
+  // of this size), then on, every block fresh from there, to the next: a
+  // chunk's lowest block.
   std::vector<void*> taken;
-  for (int i = 0; i < 200 && (taken.empty() || !filled(taken.back()) || link(taken.back())); ++i)
-    taken.push_back(Take(kSize, false));
-  ASSERT_TRUE(filled(taken.back()) && link(taken.back()) == nullptr);
+  auto takeToALowestBlock = [&](int most) {
+    for (int i = 0; i < most; ++i) {
+      taken.push_back(Take(kSize, false));
+      if (filled(taken.back()) && link(taken.back()) == nullptr) return true;
+    }
+    return false;
+  };
+  ASSERT_TRUE(takeToALowestBlock(1000));
+  ASSERT_TRUE(takeToALowestBlock(15)) << "no lowest block among a chunk's worth of fresh blocks";
   // The next chunk, whole.
   std::vector<void*> chunk;
   for (int i = 0; i < 15; ++i) chunk.push_back(Take(kSize, false));
@@ -358,7 +369,7 @@ std::string ReadFile(const std::string& path) {
 }
 
 TEST(MemoryLogTest, BuffersUntilFullAndWritesLargeRecordsThrough) {
-  std::string path = testing::TempDir() + "memory_log_test.bin";
+  std::string path = ProcessTempPath("memory_log_test") + ".bin";
   std::remove(path.c_str());
   char storage[16];
   SMemoryLog log{storage, 0, path.c_str(), 16};
@@ -372,7 +383,7 @@ TEST(MemoryLogTest, BuffersUntilFullAndWritesLargeRecordsThrough) {
 }
 
 TEST(MemoryLogTest, EventRecords) {
-  std::string path = testing::TempDir() + "memory_event_test.bin";
+  std::string path = ProcessTempPath("memory_event_test") + ".bin";
   std::remove(path.c_str());
   SMemoryLog log{nullptr, 0, path.c_str(), 0};
   MemoryManager::SetEventLog(&log);
@@ -423,7 +434,7 @@ long FaultsToTouch(const STrapCounter& traps, char* bytes, size_t size) {
 
 constexpr size_t kProgramPages = 64;
 int g_programData[512] = {7, 1, 2, 3};  // written data: the program's data segment
-char g_programZeros[kProgramPages * 4096];  // zeroed data, never touched before the test
+char g_programZeros[kProgramPages * 4096];  // zeroed data, never touched before the test's first run
 
 TEST(MemoryPrefault, TheProgramsDataKeepsItsValuesAndItsPagesNeedNoFaults) {
   g_programData[511] = 42;
@@ -435,6 +446,8 @@ TEST(MemoryPrefault, TheProgramsDataKeepsItsValuesAndItsPagesNeedNoFaults) {
   STrapCounter traps;
   if (!SystemPrefaults() || traps.Read() < 0) GTEST_SKIP() << "this system cannot make pages present on request or count faults";
   EXPECT_LT(FaultsToTouch(traps, g_programZeros, sizeof g_programZeros), long(kProgramPages) / 4);
+  // Zero again for a later run of this test in the process (its pages stay present).
+  std::fill(std::begin(g_programZeros), std::end(g_programZeros), char(0));
 }
 
 // Reads a byte of each page of [bytes, bytes + size) and answers the faults trapped.

@@ -149,7 +149,9 @@ TEST_F(VariableNamesTest, FlatListOfOlderGameData) {
   int32_t q = Code_Variable_FindOrAdd("q");
   EXPECT_EQ(q, p + 1);
   EXPECT_STREQ(Code_Variable_GetName(nullptr, VARIABLE_SCOPE_SELF, q), "q");
-  EXPECT_STREQ(Code_Variable_GetName(nullptr, VARIABLE_SCOPE_GLOBAL, q + 1), "<unknown variable>");
+  // The flat list lasts the process (other tests add to it): past its end is unknown.
+  EXPECT_STREQ(Code_Variable_GetName(nullptr, VARIABLE_SCOPE_GLOBAL, VARIABLE_ID_BASE + Code_Variable_FlatCount),
+               "<unknown variable>");
   EXPECT_STREQ(Code_Variable_GetName(nullptr, VARIABLE_SCOPE_GLOBAL, 99999), "<unknown variable>");
 }
 

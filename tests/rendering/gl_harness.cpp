@@ -2,9 +2,11 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <ostream>
 
 #include "host/gl_context.h"
+#include "process_temp.h"
 #include "rendering/default_shaders.h"
 #include "rendering/gl_texture.h"
 #include "rendering/graphics_device.h"
@@ -117,10 +119,12 @@ void CRenderTest::ExpectMatchesReference(const SImage& image, const std::string&
     ASSERT_TRUE(Image_WritePng(reference, image, error)) << error;
     return;
   }
-  const std::string actual = testing::TempDir() + name + ".actual.png";
+  const std::string actual = ProcessTempPath(name) + ".actual.png";
   ASSERT_TRUE(Image_WritePng(actual, image, error)) << error;
   std::string message;
-  EXPECT_TRUE(Image_CompareFiles(actual, reference, tolerance, allowed, message)) << name << ": " << message;
+  const bool matches = Image_CompareFiles(actual, reference, tolerance, allowed, message);
+  EXPECT_TRUE(matches) << name << " (" << actual << "): " << message;
+  if (matches) std::filesystem::remove(actual);  // kept beside its diff only when it differs
 }
 
 CDrawCallCounter::CDrawCallCounter() {

@@ -2,9 +2,12 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <string>
+#include <vector>
 
 #include "gl_harness.h"
 #include "image_compare.h"
+#include "process_temp.h"
 #include "rendering/gl_texture.h"
 #include "rendering/graphics_device.h"
 #include "rendering/matrices.h"
@@ -21,8 +24,14 @@ SImage Plain(int32_t width, int32_t height, uint8_t value) {
 }
 
 TEST(ImageCompare, ToleranceAndAllowedPixels) {
-  const std::string folder = testing::TempDir();
-  const std::string a = folder + "compare_a.png", b = folder + "compare_b.png", diff = folder + "compare_a.diff.png";
+  const std::string at = ProcessTempPath("compare");
+  const std::string a = at + "_a.png", b = at + "_b.png", diff = at + "_a.diff.png";
+  struct SRemoved {
+    std::vector<std::string> paths;
+    ~SRemoved() {
+      for (const std::string& path : paths) std::filesystem::remove(path);
+    }
+  } removed{{a, b, diff}};
   SImage first = Plain(8, 4, 100), second = Plain(8, 4, 100);
   second.pixels[(1 * 8 + 2) * 4 + 1] = 103;  // one pixel, green 3 apart
   second.pixels[(3 * 8 + 7) * 4 + 3] = 90;   // another, alpha 10 apart

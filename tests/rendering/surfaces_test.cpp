@@ -353,8 +353,6 @@ TEST_F(SurfacesTest, SurfaceBuiltInsReadPixelsAndCopyWithoutTouchingTheView) {
 // Saved parts read only what lies on the surface: huge and negative sizes
 // never become large blocks.
 TEST_F(SurfacesTest, SavedPartsAreClippedToTheSurface) {
-  const std::string folder = testing::TempDir() + "surface_save_part/";
-  std::filesystem::create_directories(folder);
   const int32_t id = Surface_Create(8, 4, -1);
   ASSERT_TRUE(Surface_SetTarget(0, id));
   GR_Clear(0xFF00FF00);

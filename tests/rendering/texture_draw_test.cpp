@@ -33,7 +33,7 @@ const char* const kGame =
     "texture png 16 16 fill 0xFFE09020\n"
     "page_entry source 0 0 4 4 target 10 0 4 4 full 20 8 texture 0\n"
     "page_entry source 0 0 4 4 target 0 0 4 4 full 4 4 texture 0\n"
-    "page_entry source 0 0 4 4 target 0 0 0 0 full 4 4 texture 5\n";
+    "page_entry source 0 0 4 4 target 0 0 0 0 full 4 4 texture 30000\n";
 
 class PageDrawTest : public CRenderTest {
  protected:
@@ -170,7 +170,8 @@ TEST_F(PageDrawTest, TextureTiledRoundsItsAlphaAndZeroTargetsBecomeOne) {
   Texture_DrawTiled(TexturePages()[0].texture, false, false, 0xFFFFFF, 0, 0, 0, 0, 1, 1, 0, 0, 64, 64, 0.5f);
   ASSERT_EQ(Pending().size(), 4u) << "one fan";
   EXPECT_EQ(Pending()[0].colour >> 24, 128u);
-  // Entry 2 names page 5 of one: it kept its raw index, was logged, and draws nothing.
+  // Entry 2 names page 30000 of one: it kept its raw index, was logged, and
+  // draws nothing (as a texture id, past those the process's other tests made).
   EXPECT_NE(m_LoadOutput.find("what!!!!\n"), std::string::npos);
   Batch_Reset();
   EXPECT_EQ(TexturePage_DrawExt(Entry(2), 0xFFFFFF, 0, 0, 0, 0, 1, 1, 0, 1), 0);

@@ -11,13 +11,14 @@
 #include "drawing/font.h"
 #include "drawing/sprite.h"
 #include "drawing/texture_handles.h"
-#include "rendering/texture_page_handles.h"
 #include "foundation/constants.h"
 #include "foundation/file_layer.h"
 #include "interpreter/scripts.h"
 #include "interpreter/vm_frame.h"
 #include "library/arrays.h"
 #include "library/library_call.h"
+#include "process_temp.h"
+#include "rendering/texture_page_handles.h"
 #include "runner/game_header.h"
 #include "runner/resource_functions.h"
 #include "world/path_table.h"
@@ -524,11 +525,11 @@ TEST_F(ResourceTest, FontsPathsAndTimelines) {
 // Files named by scripts are looked for in the save area and the bundle only.
 TEST_F(ResourceTest, ResourceFilesStayInsideTheirAreas) {
   LoadGame();
-  std::filesystem::path save = std::filesystem::temp_directory_path() / "vantor_resource_test_save";
+  std::filesystem::path save = ProcessTempPath("vantor_resource_test_save");
   std::filesystem::create_directories(save);
   Platform_SetSaveDirectory(save.string());
   std::ofstream(save / "beep.wav") << "RIFF";
-  std::filesystem::path outside = std::filesystem::temp_directory_path() / "vantor_resource_outside.wav";
+  std::filesystem::path outside = ProcessTempPath("vantor_resource_outside") + ".wav";
   std::ofstream(outside) << "RIFF";
 
   int32_t sound = int32_t(CallReal(F_Sound_Add, {Text("beep.wav"), Real(1), Real(1)}));
@@ -536,7 +537,7 @@ TEST_F(ResourceTest, ResourceFilesStayInsideTheirAreas) {
   EXPECT_EQ(CallReal(F_Sound_Get_Kind, {Real(sound)}), 1);
   EXPECT_EQ(CallReal(F_Sound_Get_Preload, {Real(sound)}), 1);
   EXPECT_EQ(CallReal(F_Sound_Add, {Text(outside.string()), Real(0), Real(0)}), -1);
-  EXPECT_EQ(CallReal(F_Sound_Add, {Text("../vantor_resource_outside.wav"), Real(0), Real(0)}), -1);
+  EXPECT_EQ(CallReal(F_Sound_Add, {Text("../" + outside.filename().string()), Real(0), Real(0)}), -1);
   // A font file outside both areas is not read: no font is made.
   EXPECT_EQ(CallReal(F_Font_Add, {Text(outside.string()), Real(12), Real(0), Real(0), Real(32), Real(127)}), -1);
   // With the new audio engine the legacy handlers do nothing.

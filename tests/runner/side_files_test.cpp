@@ -5,10 +5,11 @@
 #include <fstream>
 
 #include "foundation/file_layer.h"
+#include "foundation/game_file.h"
 #include "foundation/ini_file.h"
 #include "foundation/run_globals.h"
+#include "process_temp.h"
 #include "runner/command_line.h"
-#include "foundation/game_file.h"
 #include "runner/run_state.h"
 #include "runner/runner_startup.h"
 #include "runner/side_files.h"
@@ -66,7 +67,7 @@ TEST_F(OptionsIniTest, FileWithoutTheSectionSetsOnlyTheSplashTime) {
 }
 
 TEST(DebugSideFile, ChunksAreRecordedWhenTheContainerIsWhole) {
-  std::filesystem::path folder = std::filesystem::temp_directory_path() / "vantor-side-file-test";
+  std::filesystem::path folder = ProcessTempPath("vantor-side-file-test");
   std::filesystem::create_directories(folder);
   auto write = [&](const std::vector<uint8_t>& bytes) {
     std::ofstream out(folder / "game.ztdebug", std::ios::binary | std::ios::trunc);

@@ -14,6 +14,7 @@
 #include "interpreter/builtin_variables.h"
 #include "library/buffer.h"
 #include "library/buffer_table.h"
+#include "process_temp.h"
 #include "runner/room_switch.h"
 #include "runner/run_values.h"
 #include "runner/saved_game.h"
@@ -271,7 +272,7 @@ TEST_F(SavedGameTest, TheLoadIsQueuedToTheNextStep) {
 }
 
 TEST_F(SavedGameTest, FilesAreWrittenWholeAndLoadedThroughTheSaveArea) {
-  const std::string folder = (std::filesystem::temp_directory_path() / "vantor-saved-game-test").string();
+  const std::string folder = ProcessTempPath("vantor-saved-game-test");
   std::filesystem::remove_all(folder);
   Platform_SetSaveDirectory(folder);
   Run_GameScore = 3;
