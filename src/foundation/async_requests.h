@@ -64,6 +64,7 @@ class HTTP_REQ_CONTEXT {
   int32_t m_Received = 0;
   int32_t m_ContentLength = -1;
   bool m_Failed = false;  // the transfer failed: the body holds the failure description
+  uint32_t m_Pass = 0;    // the last asynchronous pass that polled the record (0: none)
 };
 
 // The response-header map of every record (the library's maps), used under "DsMutex".

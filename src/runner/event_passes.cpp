@@ -338,14 +338,21 @@ void HandleAsync() {
   // forever. Ids count up, so the first id of the pass's later records ends
   // its share.
   const int32_t firstLater = HttpRequest_PeekNextId();
+  // The walk starts again from the head after each finished record (its
+  // event may have changed the list); a record it already polled in this
+  // pass is passed over then, so a transfer's progress event fires once a
+  // pass however many records finish beside it.
+  static uint32_t s_pass = 0;
+  if (++s_pass == 0) s_pass = 1;
   HTTP_REQ_CONTEXT* previous = nullptr;
   for (HTTP_REQ_CONTEXT* record = HttpRequest_List; record;) {
     HTTP_REQ_CONTEXT* next = record->m_pNext;
-    if (!record->m_Active || record->m_ID >= firstLater) {
+    if (!record->m_Active || record->m_ID >= firstLater || record->m_Pass == s_pass) {
       previous = record;
       record = next;
       continue;
     }
+    record->m_Pass = s_pass;
     if (record->m_pPoll) record->m_pPoll(record);
     if (record->m_Status == HTTP_STATUS_DONE) {
       HttpRequest_UnlinkAfter(previous, record);

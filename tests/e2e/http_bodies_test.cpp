@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <sstream>
 #include <string>
 
 #include "code_builders.h"
@@ -145,6 +146,43 @@ TEST(HttpBodies, AnnouncedBodiesCostWhatCameAndAFailedOneFailsOnlyItsRequest) {
   ASSERT_NE(plain.out.find("finished\n"), std::string::npos) << plain.err.substr(0, 3000) << plain.out.substr(0, 3000);
   EXPECT_NE(plain.out.find("announced "), std::string::npos);
   EXPECT_LT(plain.maxRssKb, 768 * 1024) << "peak resident KiB";
+}
+
+// A transfer in progress beside asynchronous saves that finish in the same
+// pass: its progress event fires once a pass, not once more for each save
+// (the pass walks the list again from its head after each finished record).
+TEST(HttpBodies, AProgressEventFiresOnceAPassBesideFinishingSaves) {
+  CTempFolder folder;
+  CHttpTestServer server(folder.Path(), kBodiesHandler);
+  ASSERT_GT(server.Port(), 0) << "the test server did not start";
+  const std::string start = Store("global.req", Call("http_get", {Str("http://127.0.0.1:" + std::to_string(server.Port()) + "/announce")})) +
+                            Store("global.seen", Num(0)) + Store("global.steps", Num(0)) +
+                            Store("global.b", Call("buffer_create", {Num(4), Num(0), Num(1)}));
+  std::string save;
+  for (int i = 0; i < 3; ++i)
+    save += Drop(Call("buffer_save_async", {Var("global.b"), Str("s" + std::to_string(i) + ".bin"), Num(0), Num(4)}));
+  // Once the transfer is in progress: five steps that each save three
+  // files, then the run ends (a room that does not exist).
+  const std::string step =
+      Var("global.seen") + "    push.i 1\n    cmp.i.v eq\n    bf out\n" +
+      Var("global.steps") + "    push.i 5\n    cmp.i.v eq\n    bf go\n    push.i 99\n    pop.v.i self.room\n    b out\ngo:\n" +
+      Print({Str("step")}) + save + Store("global.steps", Var("global.steps") + Num(1) + "    add.v.v\n") + "out:\n";
+  const std::string progress = Loaded("id") + Var("global.req") + "    cmp.v.v eq\n    bf out\n" +
+                               Print({Str("progress")}) + Store("global.seen", Num(1)) + "out:\n";
+  const std::string game = "global_init\n" + start + "end\nobject watcher\n  event step\n" + step +
+                           "  end\n  event other 62\n" + progress + "  end\nend\nroom r0\n  instance watcher 0 0\nend\n";
+  WriteBytes(folder.File("game.ios"), Game(game));
+  const SRunResult run = RunProgram(folder, {"timeout", "-s", "KILL", "100", VANTOR_BINARY, "--save-dir",
+                                             folder.File("save"), "--max-frames", "3000000", "--no-frame-limit",
+                                             folder.File("game.ios")});
+  ASSERT_NE(run.err.find("Unexisting room number: 99"), std::string::npos) << run.err.substr(0, 3000);
+  std::string lines;
+  std::istringstream out(run.out);
+  for (std::string line; std::getline(out, line);)
+    if (line == "step" || (line == "progress" && !lines.empty())) lines += line + " ";
+  std::string expected;
+  for (int i = 0; i < 5; ++i) expected += "step progress ";
+  EXPECT_EQ(lines, expected);
 }
 
 }  }  // namespace
