@@ -148,7 +148,10 @@ int32_t InitRunner() {
   }
   MemoryManager::Init();
   ErrorConsole->Output("MemoryManager allocated: %d\n", int32_t(MemoryManager::TotalAllocated()));
-  if (Run_GameInBundle) ParseCommandLine(Run_CommandLine);
+  // Only the first run of a game from the IDE has no command line (its game
+  // file is set by the download); every later run reads the one the last
+  // run left: the game it started, or the game to go back to.
+  if (Run_GameInBundle || !Run_FirstRun) ParseCommandLine(Run_CommandLine);
   else ParseCommandLine(nullptr);
   if (RunnerEarlyInit()) return RunnerStartUp();
   return 0;

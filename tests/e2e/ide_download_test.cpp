@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "code_builders.h"
 #include "http_server.h"
 #include "ide_package.h"
 #include "run_vantor.h"
@@ -24,8 +25,9 @@ std::vector<uint8_t> SayingGame(const std::string& text) {
 }
 
 // The package the IDE serves: assets/game.ios inside GameAssetsIOS.zip.
-void WritePackage(const CTempFolder& folder) {
-  WriteBytes(folder.File("package/assets/game.ios"), SayingGame("from the IDE"));
+void WritePackage(const CTempFolder& folder,
+                  const std::vector<uint8_t>& game = SayingGame("from the IDE")) {
+  WriteBytes(folder.File("package/assets/game.ios"), game);
   ASSERT_EQ(std::system(("cd " + folder.File("package") +
                          " && " + std::string(TestPython()) + " -c \"import zipfile; z = zipfile.ZipFile('../GameAssetsIOS.zip', 'w'); "
                          "z.write('assets/game.ios'); z.close()\"")
@@ -72,6 +74,49 @@ TEST(IdeDownload, ADevelopmentBundleRunsTheGameTheIdeServesWithoutAWindow) {
     const SRunResult run = RunBundle(folder, test.host);
     ASSERT_EQ(run.status, 0) << run.err << run.out;
     ExpectTheIdeGameRan(run, server.Port(), folder);
+  }
+}
+
+// A game the IDE's game starts (ztw_player_run) runs with its own command
+// line, and when it ends the IDE's game runs again, headless and offscreen
+// alike: the start-up machine's later runs read the command line the last
+// run left, as a bundle's do.
+TEST(IdeDownload, TheIdeGameStartsAGameAndIsGoneBackTo) {
+  const std::string say = "    call.i show_debug_message 1\n    popz.v\n";
+  // First run: a mark in the save area, then b.ios starts; back, it says its command line.
+  const std::string starter =
+      Call("file_exists", {Str("ran")}) + "    conv.v.b\n    bt back\n" +
+      Drop(Call("file_text_close", {Call("file_text_open_write", {Str("ran")})})) +
+      Drop(Call("ztw_player_run", {Str("b.ios"), Str("bsave")})) + "    b done\nback:\n" + Str("ide back") + say +
+      Call("parameter_count") + say + Call("parameter_string", {Num(1)}) + say + "done:\n";
+  // The started game says its command line, then ends through a fatal error.
+  std::string started = Str("b runs") + say + Call("parameter_count") + say;
+  for (int i = 0; i < 4; ++i) started += Call("parameter_string", {Num(i)}) + say;
+  started += Drop(Call("show_error", {Str("b ends"), "    push.i 1\n    conv.i.v\n"}));
+  for (const std::vector<std::string>& host : {std::vector<std::string>{}, std::vector<std::string>{"--offscreen"}}) {
+    SCOPED_TRACE(host.empty() ? "headless" : "offscreen");
+    CTempFolder folder;
+    CHttpTestServer server(folder.Path(), kIdePackageHandler);
+    ASSERT_GT(server.Port(), 0);
+    WritePackage(folder,
+                 Game("object s visible 0\n" + EventOf("create", starter) + "end\nroom rs\n  instance s 0 0\nend\n"));
+    WriteBytes(folder.File("save/b.ios"),
+               Game("object b visible 0\n" + EventOf("create", started) + "end\nroom rb\n  instance b 0 0\nend\n"));
+    std::filesystem::create_directories(folder.File("bundle"));
+    std::ofstream(folder.File("bundle/app_settings.ini"))
+        << "[Settings]\nZTTargetRunner = 1\nZTHostIP = 127.0.0.1\nZTHostPort = " << server.Port() << "\n";
+    const SRunResult run = RunBundle(folder, host);
+    EXPECT_EQ(run.status, 0) << run.err;
+    const std::string ide = folder.File("save/game/assets/game.ios"), b = folder.File("save/b.ios");
+    std::string missing;
+    EXPECT_TRUE(HasLinesInOrder(run.out,
+                                {"Downloaded: Expanding...", "InitRunner", "Launching game from ztw_player_run..",
+                                 "-game \"" + b + "\" -exit \"" + ide + "\"", "InitRunner", "b runs", "4", "-game", b,
+                                 "-exit", ide, "InitRunner", "ide back", "2", ide},
+                                missing))
+        << missing << "\n" << run.out;
+    EXPECT_EQ(Occurrences(run.out, "InitRunner"), 3u) << run.out;
+    EXPECT_EQ(Occurrences(run.err, "b ends"), 1u) << run.err;
   }
 }
 
