@@ -1,6 +1,8 @@
 #include "library/file_slots.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>
@@ -112,15 +114,29 @@ SFOpenFile* OpenHandle(const std::string& readPath, const char* writeName, bool 
 }
 
 // Whether the close's write of a handle can go to the save-area path (its
-// folder made first): a regular file or nothing lies there, reached inside
-// the area. A place the area refuses (a link leading out of it, a fifo, a
-// folder, a file where a folder should be) fails the open, so no handle is
-// answered whose write would be dropped at the close.
+// folder made first), reached inside the area: a regular file that opens
+// for writing as the close opens it, or nothing in a folder the player may
+// make files in. A place the area refuses (a link leading out of it, a
+// fifo, a folder, a file where a folder should be) or one the player cannot
+// change (a file or folder without write permission, immutable, on a
+// read-only file system) fails the open, so no handle is answered whose
+// write would be dropped at the close.
 bool TakesTheWrite(const std::string& path) {
   struct stat info;
-  if (Area_Stat(path.c_str(), &info, true) == 0) return S_ISREG(info.st_mode);
+  if (Area_Stat(path.c_str(), &info, true) == 0) {
+    if (!S_ISREG(info.st_mode)) return false;
+    const int fd = Area_Open(path.c_str(), O_WRONLY | O_NONBLOCK | O_NOCTTY);
+    const bool regular = fd >= 0 && fstat(fd, &info) == 0 && S_ISREG(info.st_mode);
+    if (fd >= 0) close(fd);
+    return regular;
+  }
   if (errno != ENOENT) return false;
-  return Area_Stat(File_ExtractDir(path).c_str(), &info, true) == 0 && S_ISDIR(info.st_mode);
+  std::string leaf;
+  const int folder = Area_OpenFolderOf(path.c_str(), false, leaf);
+  if (folder < 0) return false;
+  const bool writable = faccessat(folder, ".", W_OK | X_OK, AT_EACCESS) == 0;
+  close(folder);
+  return writable;
 }
 
 FILE* LegacyStream(int32_t state, const char* message) {
