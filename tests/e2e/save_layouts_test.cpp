@@ -247,14 +247,16 @@ TEST_P(WritesThroughLinks, ALinkThroughTheFolderAboveTheAreaReachesItsFileAndUnw
       }
     }
     // Places no write can take: a folder, a file where a folder should be, a
-    // file and a folder the player cannot change (where one can be made).
+    // file the player cannot change (and a link inside the area to it) and
+    // a folder the player cannot change (where one can be made).
     fs::create_directories(save / "folder.dat");
     WriteBytes((save / "plain.dat").string(), {'p', '\n'});
     WriteBytes((save / "locked.dat").string(), {'l', '\n'});
+    fs::create_symlink("locked.dat", save / "locked.lnk");
     fs::create_directories(save / "locked");
     const CUnwritablePlace lockedFile((save / "locked.dat").string()), lockedFolder((save / "locked").string());
     std::vector<std::string> unwritable = {"folder.dat", "plain.dat/inner.dat"};
-    if (lockedFile.Made()) unwritable.push_back("locked.dat");
+    if (lockedFile.Made()) unwritable.insert(unwritable.end(), {"locked.dat", "locked.lnk"});
     if (lockedFolder.Made()) unwritable.push_back("locked/new.dat");
     for (const std::string& name : unwritable) {
       code += Store("global.n", Str(name)) +
@@ -288,6 +290,7 @@ TEST_P(WritesThroughLinks, ALinkThroughTheFolderAboveTheAreaReachesItsFileAndUnw
     EXPECT_TRUE(fs::is_directory(save / "folder.dat"));
     EXPECT_EQ(ReadText((save / "plain.dat").string()), "p\n");
     EXPECT_EQ(ReadText((save / "locked.dat").string()), "l\n");
+    EXPECT_TRUE(fs::is_symlink(save / "locked.lnk"));
     EXPECT_FALSE(fs::exists(save / "locked/new.dat"));
   }
 }
