@@ -1,6 +1,8 @@
 #include "library/file_slots.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>
@@ -112,15 +114,32 @@ SFOpenFile* OpenHandle(const std::string& readPath, const char* writeName, bool 
 }
 
 // Whether the close's write of a handle can go to the save-area path (its
-// folder made first): a regular file or nothing lies there, reached inside
-// the area. A place the area refuses (a link leading out of it, a fifo, a
-// folder, a file where a folder should be) fails the open, so no handle is
-// answered whose write would be dropped at the close.
+// folder made first), reached inside the area: a regular file the player
+// may write (through a link inside the area, one that opens for writing as
+// the close opens it), or nothing in a folder the player may make files in. A place the area refuses (a link leading out of it, a
+// fifo, a folder, a file where a folder should be) or one the player cannot
+// change (a file or folder without write permission, immutable, on a
+// read-only file system) fails the open, so no handle is answered whose
+// write would be dropped at the close.
 bool TakesTheWrite(const std::string& path) {
+  // The folder holding the last part, reached once; the last part looked at there.
+  std::string leaf;
+  const int folder = Area_OpenFolderOf(path.c_str(), false, leaf);
+  if (folder < 0) return false;
   struct stat info;
-  if (Area_Stat(path.c_str(), &info, true) == 0) return S_ISREG(info.st_mode);
-  if (errno != ENOENT) return false;
-  return Area_Stat(File_ExtractDir(path).c_str(), &info, true) == 0 && S_ISDIR(info.st_mode);
+  bool takes = false;
+  if (fstatat(folder, leaf.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0) {
+    takes = errno == ENOENT && faccessat(folder, ".", W_OK | X_OK, AT_EACCESS) == 0;
+  } else if (S_ISREG(info.st_mode)) {
+    takes = faccessat(folder, leaf.c_str(), W_OK, AT_EACCESS | AT_SYMLINK_NOFOLLOW) == 0;
+  } else if (S_ISLNK(info.st_mode) && Area_Stat(path.c_str(), &info, true) == 0 && S_ISREG(info.st_mode)) {
+    // A link inside the area: the file it leads to opens for writing as the close opens it.
+    const int fd = Area_Open(path.c_str(), O_WRONLY | O_NONBLOCK | O_NOCTTY);
+    takes = fd >= 0 && fstat(fd, &info) == 0 && S_ISREG(info.st_mode);
+    if (fd >= 0) close(fd);
+  }
+  close(folder);
+  return takes;
 }
 
 FILE* LegacyStream(int32_t state, const char* message) {

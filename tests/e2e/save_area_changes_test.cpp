@@ -9,8 +9,6 @@
 #include <unistd.h>
 
 #include <atomic>
-#include <cstdio>
-#include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <thread>
@@ -18,6 +16,7 @@
 
 #include "code_builders.h"
 #include "run_vantor.h"
+#include "unwritable_place.h"
 
 namespace { namespace VANTOR_UNITY_ID {
 
@@ -167,42 +166,6 @@ TEST(SaveAreaChanges, APlaceSwappedWithALinkLeadingOutNeverLeadsAGameOutOfTheAre
   EXPECT_EQ(LinksUnder(save), std::vector<std::string>());
 }
 
-// Makes a folder one the player cannot change, as a folder left by a run
-// under another user is: without write permission, or (running as root,
-// which permissions do not stop) with the immutable flag. Given back at the end.
-class CUnwritableFolder {
- public:
-  explicit CUnwritableFolder(const std::string& path) : m_path(path) {
-    if (geteuid() != 0) {
-      m_how = chmod(path.c_str(), 0555) == 0 ? kMode : kNone;
-    } else if (std::system(("chattr +i '" + path + "' 2>/dev/null").c_str()) == 0) {
-      m_how = kImmutable;
-    }
-    // Nothing is taken on trust: a file made there must fail.
-    if (m_how != kNone) {
-      const std::string probe = path + "/probe";
-      FILE* file = std::fopen(probe.c_str(), "w");
-      if (file != nullptr) {
-        std::fclose(file);
-        std::remove(probe.c_str());
-        Restore();
-      }
-    }
-  }
-  ~CUnwritableFolder() { Restore(); }
-  bool Made() const { return m_how != kNone; }
-
- private:
-  void Restore() {
-    if (m_how == kMode) chmod(m_path.c_str(), 0755);
-    if (m_how == kImmutable && std::system(("chattr -i '" + m_path + "' 2>/dev/null").c_str()) != 0)
-      ADD_FAILURE() << "could not clear the immutable flag of " << m_path;
-    m_how = kNone;
-  }
-  enum { kNone, kMode, kImmutable } m_how = kNone;
-  std::string m_path;
-};
-
 // "<tag> <answer> <exists> <first line>" after an action on a name.
 std::string Shown(const std::string& tag, const std::string& name, const std::string& answer) {
   return Store("global.a", answer) + FirstLine(name, tag) +
@@ -214,7 +177,7 @@ TEST(SaveAreaChanges, ANameWhoseEarlierPlaceCannotChangeIsDeletedForGoodOrTheDel
   const std::string save = folder.File("game/save/");
   // The earlier runner's files at save/save (game_save_id + NAME).
   for (const char* file : {"u.txt", "q.txt", "r.txt"}) WriteBytes(save + "save/" + file, {'o', 'l', 'd', '\n'});
-  const CUnwritableFolder unwritable(save + "save");
+  const CUnwritablePlace unwritable(save + "save");
   if (!unwritable.Made()) GTEST_SKIP() << "no way to make a folder unwritable here (permissions, immutable flag)";
   // First run: each name written (both places then hold it: the move could
   // not take the earlier file), then deleted or renamed; r.txt renamed as it lies.

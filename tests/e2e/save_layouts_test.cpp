@@ -18,6 +18,7 @@
 
 #include "code_builders.h"
 #include "run_vantor.h"
+#include "unwritable_place.h"
 
 namespace { namespace VANTOR_UNITY_ID {
 
@@ -245,10 +246,19 @@ TEST_P(WritesThroughLinks, ALinkThroughTheFolderAboveTheAreaReachesItsFileAndUnw
         expected.push_back(row + " " + (writer.answers ? "1" : "-") + " 1 " + writer.line);
       }
     }
-    // Places no write can take.
+    // Places no write can take: a folder, a file where a folder should be, a
+    // file the player cannot change (and a link inside the area to it) and
+    // a folder the player cannot change (where one can be made).
     fs::create_directories(save / "folder.dat");
     WriteBytes((save / "plain.dat").string(), {'p', '\n'});
-    for (const std::string name : {"folder.dat", "plain.dat/inner.dat"}) {
+    WriteBytes((save / "locked.dat").string(), {'l', '\n'});
+    fs::create_symlink("locked.dat", save / "locked.lnk");
+    fs::create_directories(save / "locked");
+    const CUnwritablePlace lockedFile((save / "locked.dat").string()), lockedFolder((save / "locked").string());
+    std::vector<std::string> unwritable = {"folder.dat", "plain.dat/inner.dat"};
+    if (lockedFile.Made()) unwritable.insert(unwritable.end(), {"locked.dat", "locked.lnk"});
+    if (lockedFolder.Made()) unwritable.push_back("locked/new.dat");
+    for (const std::string& name : unwritable) {
       code += Store("global.n", Str(name)) +
               Print({Str(name), Call("file_text_open_write", {Var("global.n")}),
                      Call("file_text_open_append", {Var("global.n")}), Call("file_bin_open", {Var("global.n"), Num(1)}),
@@ -279,6 +289,9 @@ TEST_P(WritesThroughLinks, ALinkThroughTheFolderAboveTheAreaReachesItsFileAndUnw
     }
     EXPECT_TRUE(fs::is_directory(save / "folder.dat"));
     EXPECT_EQ(ReadText((save / "plain.dat").string()), "p\n");
+    EXPECT_EQ(ReadText((save / "locked.dat").string()), "l\n");
+    EXPECT_TRUE(fs::is_symlink(save / "locked.lnk"));
+    EXPECT_FALSE(fs::exists(save / "locked/new.dat"));
   }
 }
 
