@@ -116,11 +116,12 @@ SFOpenFile* OpenHandle(const std::string& readPath, const char* writeName, bool 
 // Whether the close's write of a handle can go to the save-area path (its
 // folder made first), reached inside the area: a regular file the player
 // may write (through a link inside the area, one that opens for writing as
-// the close opens it), or nothing in a folder the player may make files in. A place the area refuses (a link leading out of it, a
-// fifo, a folder, a file where a folder should be) or one the player cannot
-// change (a file or folder without write permission, immutable, on a
-// read-only file system) fails the open, so no handle is answered whose
-// write would be dropped at the close.
+// the close opens it), or nothing in a folder the player may make files
+// in. A place the area refuses (a link leading out of it, a fifo, a folder,
+// a file where a folder should be) or one the player cannot change (a file
+// or folder without write permission, immutable, on a read-only file
+// system) fails the open, so no handle is answered whose write would be
+// dropped at the close.
 bool TakesTheWrite(const std::string& path) {
   // The folder holding the last part, reached once; the last part looked at there.
   std::string leaf;
